@@ -1,0 +1,219 @@
+// Reads every cookie into the work file while the index waits in memory, then
+// writes the datafile front to back: header (dataOffset still 0), index, data
+// area copied from the work file, and last the header again with dataOffset, so
+// that a datafile cut off at any point carries the mark of an incomplete file.
+#include "baker/baking_run.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "baker/base_name.h"
+#include "formats/cookie_text.h"
+#include "formats/datafile.h"
+#include "platform/buffered_output.h"
+#include "platform/console.h"
+#include "platform/file.h"
+#include "platform/process.h"
+
+namespace tin {
+namespace {
+
+constexpr std::string_view BannerLine1 =
+    "TinFill 2.1 - bakes cookie text files into cookie datafiles. No warranty of any kind.";
+constexpr std::string_view BannerLine2 =
+    "Written by the TinFill developers <tinfill@example.org>, last revised 2026-12-16.";
+
+constexpr std::string_view CookieWriteFailure = "Couldn't write cookie.. Disk full?";
+constexpr std::string_view HeaderWriteFailure = "Couldn't write header.. Disk full?";
+constexpr std::string_view IndexWriteFailure = "Couldn't write Index.. Disk full?";
+constexpr std::string_view CopyFailure = "Couldn't copy cookies.. Disk full?";
+
+constexpr std::size_t OutputBufferSize = 256 * 1024;
+constexpr std::size_t CopyBlockSize = 256 * 1024;
+
+struct BakingRun {
+  BaseName base;
+  CookieTextReader reader;
+  File workFile;
+  BufferedOutput workOutput;
+  File datafile;
+  BufferedOutput datafileOutput;
+  // Offsets are the running sum of the lengths, so the lengths are the whole index.
+  std::vector<std::uint16_t> cookieLengths;
+  std::uint64_t dataSize = 0;
+  CookieHeader header;
+};
+
+std::string fileName(const BakingRun& run, std::string_view extension) {
+  return run.base.lookup + std::string(extension);
+}
+
+std::uint32_t dataOffsetFor(std::uint64_t cookieCount) {
+  return static_cast<std::uint32_t>(indexEntryPosition(Layout::Current, cookieCount + 1));
+}
+
+// The reading phase failed: nothing but the work file was made, and it goes.
+int abandonReading(BakingRun& run, std::string_view line) {
+  showFailure(line);
+  (void)close(run.reader);
+  (void)closeFile(run.workFile);
+  (void)eraseFile(fileName(run, ".$$$"));
+  return BakingFailedExitCode;
+}
+
+// The header or the index did not land: the datafile goes, the work file stays
+// with every cookie body.
+int abandonDatafile(BakingRun& run, std::string_view line) {
+  showFailure(line);
+  if (isOpen(run.workFile)) (void)closeFile(run.workFile);
+  (void)closeFile(run.datafile);
+  (void)eraseFile(fileName(run, ".TIN"));
+  return BakingFailedExitCode;
+}
+
+// The data area did not land: neither file stays, so no datafile with a valid
+// header and a cut-off data area is ever left behind.
+int abandonCopy(BakingRun& run) {
+  showFailure(CopyFailure);
+  (void)closeFile(run.workFile);
+  (void)eraseFile(fileName(run, ".$$$"));
+  (void)closeFile(run.datafile);
+  (void)eraseFile(fileName(run, ".TIN"));
+  return BakingFailedExitCode;
+}
+
+// A buffered write of the datafile failed: the step that owns the first byte
+// that did not land reports it.
+int abandonDatafileWrite(BakingRun& run) {
+  const std::uint64_t lost = run.datafileOutput.firstLostByte;
+  if (lost < HeaderSize) return abandonDatafile(run, HeaderWriteFailure);
+  if (lost < run.header.dataOffset) return abandonDatafile(run, IndexWriteFailure);
+  return abandonCopy(run);
+}
+
+// Steps 5 to 8: every cookie scrambled into the work file. Returns 0 when the
+// reading is done, else the exit code of the failure it reported.
+int readCookies(BakingRun& run) {
+  const std::string textName = fileName(run, ".DAT");
+  if (open(run.reader, textName) != DosResult::Ok) {
+    showFailure("Couldn't find " + run.base.shown + ".DAT");
+    return BakingFailedExitCode;
+  }
+  if (createFile(fileName(run, ".$$$"), run.workFile) != DosResult::Ok) {
+    showFailure("Couldn't create " + run.base.shown + ".$$$");
+    (void)close(run.reader);
+    return BakingFailedExitCode;
+  }
+  attachOutput(run.workOutput, run.workFile, OutputBufferSize, 0);
+
+  auto cookie = std::make_unique<CookieText>();
+  for (;;) {
+    const ReadOutcome outcome = readCookie(run.reader, *cookie);
+    if (outcome == ReadOutcome::EndOfInput) break;
+    if (outcome == ReadOutcome::ReadFailed) {
+      return abandonReading(run, "Couldn't read " + run.base.shown + ".DAT");
+    }
+    if (cookie->length > MaxCookieBodySize) {
+      return abandonReading(run, "Cookie too long at line " + std::to_string(cookie->firstLine) +
+                                     ".. Limit is 65535 bytes");
+    }
+    const std::uint64_t datafileSize =
+        dataOffsetFor(run.cookieLengths.size() + 1) + run.dataSize + cookie->length;
+    if (datafileSize > MaxDatafileSize) {
+      return abandonReading(run, "Collection too large.. Limit is 2147483647 bytes");
+    }
+    const auto length = static_cast<std::uint16_t>(cookie->length);
+    scrambleBytes(cookie->bytes.data(), length);
+    if (!appendOutput(run.workOutput, cookie->bytes.data(), length)) {
+      return abandonReading(run, CookieWriteFailure);
+    }
+    run.cookieLengths.push_back(length);
+    run.dataSize += length;
+  }
+  if (!flushOutput(run.workOutput) || closeFile(run.workFile) != DosResult::Ok) {
+    return abandonReading(run, CookieWriteFailure);
+  }
+  run.header.description = run.reader.description;
+  (void)close(run.reader);
+  return BakedExitCode;
+}
+
+// Steps 9 to 17: the datafile from front to back.
+int writeDatafile(BakingRun& run) {
+  const std::string datafileName = fileName(run, ".TIN");
+  const DosResult created = createFile(datafileName, run.datafile);
+
+  const auto cookieCount = static_cast<std::uint32_t>(run.cookieLengths.size());
+  assignText(run.header.title, DatafileTitle);
+  run.header.version = CurrentVersion;
+  run.header.cookieCount = cookieCount;
+  showLine("Found " + std::to_string(cookieCount) + " cookies. Writing cookie-file..");
+  if (created != DosResult::Ok) {
+    // Whatever stands under that name was not ours to erase.
+    showFailure(HeaderWriteFailure);
+    return BakingFailedExitCode;
+  }
+
+  BufferedOutput& out = run.datafileOutput;
+  attachOutput(out, run.datafile, OutputBufferSize, 0);
+  const EncodedHeader incompleteHeader = encodeHeader(run.header);
+  appendOutput(out, incompleteHeader.data(), incompleteHeader.size());
+  IndexEntry entry;
+  for (const std::uint16_t length : run.cookieLengths) {
+    entry.length = length;
+    const EncodedIndexEntry bytes = encodeIndexEntry(entry);
+    appendOutput(out, bytes.data(), bytes.size());
+    entry.offset += length;
+  }
+  const EncodedIndexEntry trailingEntry{};
+  appendOutput(out, trailingEntry.data(), trailingEntry.size());
+  run.header.dataOffset = dataOffsetFor(cookieCount);
+  if (out.failed) return abandonDatafileWrite(run);
+
+  if (openFile(fileName(run, ".$$$"), FileAccess::ReadWrite, run.workFile) != DosResult::Ok) {
+    return abandonCopy(run);
+  }
+  auto block = std::make_unique<std::uint8_t[]>(CopyBlockSize);
+  for (std::uint64_t remaining = run.dataSize; remaining > 0;) {
+    std::size_t moved = 0;
+    const std::size_t wanted = remaining < CopyBlockSize ? remaining : CopyBlockSize;
+    if (readFile(run.workFile, block.get(), wanted, moved) != DosResult::Ok || moved == 0) {
+      return abandonCopy(run);
+    }
+    if (!appendOutput(out, block.get(), moved)) return abandonDatafileWrite(run);
+    remaining -= moved;
+  }
+  if (!flushOutput(out)) return abandonDatafileWrite(run);
+
+  const EncodedHeader finalHeader = encodeHeader(run.header);
+  std::size_t moved = 0;
+  if (seekFile(run.datafile, 0) != DosResult::Ok ||
+      writeFile(run.datafile, finalHeader.data(), finalHeader.size(), moved) != DosResult::Ok ||
+      moved != finalHeader.size() || closeFile(run.datafile) != DosResult::Ok) {
+    return abandonDatafile(run, HeaderWriteFailure);
+  }
+  // The datafile is whole: a work file that will not go away changes nothing.
+  (void)closeFile(run.workFile);
+  (void)eraseFile(fileName(run, ".$$$"));
+  return BakedExitCode;
+}
+
+}  // namespace
+
+int runBaker(int argc, char** argv) {
+  showLine(BannerLine1);
+  showLine(BannerLine2);
+  showLine("");
+
+  BakingRun run;
+  run.base = deriveBaseName(firstArgument(argc, argv));
+  showLine("");
+  showLine("Baking " + run.base.shown + ".DAT into " + run.base.shown + ".TIN ..");
+
+  const int readResult = readCookies(run);
+  if (readResult != BakedExitCode) return readResult;
+  return writeDatafile(run);
+}
+
+}  // namespace tin

@@ -1,0 +1,7 @@
+#include "baker/baking_run.h"
+#include "platform/process.h"
+
+int main(int argc, char** argv) {
+  tin::installBreakHandling();
+  return tin::runBaker(argc, argv);
+}

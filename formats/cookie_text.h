@@ -1,0 +1,89 @@
+// The cookie text file: cookies separated by empty lines, description lines
+// beginning with '%'. A line ends at CR (a CR LF pair counts as one line end),
+// holds at most 255 characters, and a Ctrl-Z byte ends the input. Inside the
+// programs a cookie travels as its cookie text: each line followed by '|'
+// (a line of 255 characters takes none).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "formats/datafile.h"
+#include "formats/short_string.h"
+#include "platform/buffered_output.h"
+#include "platform/dos_result.h"
+#include "platform/file.h"
+
+namespace tin {
+
+inline constexpr std::size_t LineCapacity = 255;
+inline constexpr char LineSeparator = '|';
+inline constexpr std::uint8_t CarriageReturn = 13;
+inline constexpr std::uint8_t LineFeed = 10;
+inline constexpr std::uint8_t EndOfText = 26;  // Ctrl-Z
+inline constexpr std::size_t DelimiterCapacity = 40;
+// The reader's read buffer and the writer's output buffer. Larger than the
+// original 10240 and 128 bytes: the host has the memory, and fewer calls are faster.
+inline constexpr std::size_t TextBufferSize = 64 * 1024;
+
+using Line = ShortString<LineCapacity>;
+using Description = ShortString<DescriptionCapacity>;
+using CookieLine = ShortString<255>;
+
+// One cookie as the reader yields it. The reader sets no limit on a cookie's
+// length: it keeps the first `bytes.size()` bytes and counts the rest.
+struct CookieText {
+  std::array<std::uint8_t, MaxCookieBodySize> bytes{};
+  std::uint64_t length = 0;     // the whole cookie text's length
+  std::uint64_t firstLine = 0;  // 1-based line number of the cookie's first line
+};
+
+inline bool isCut(const CookieText& text) { return text.length > text.bytes.size(); }
+
+struct CookieTextReader {
+  File file;
+  std::unique_ptr<std::uint8_t[]> buffer;
+  std::size_t filled = 0;  // bytes in the buffer
+  std::size_t next = 0;    // the next byte to take
+  bool hostEnded = false;  // the file has no bytes beyond the buffer
+  bool failed = false;     // a read of the file failed
+  DosResult failure = DosResult::Ok;
+  std::uint64_t linesRead = 0;
+  Description description;
+};
+
+enum class ReadOutcome : std::uint8_t { Cookie, EndOfInput, ReadFailed };
+
+// Opens the file for reading, at its start, with an empty description.
+DosResult open(CookieTextReader& reader, std::string_view path);
+// Takes the next cookie, skipping empty lines and description lines (the last
+// description line read is kept in reader.description).
+ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie);
+DosResult close(CookieTextReader& reader);
+
+struct CookieTextWriter {
+  File file;
+  BufferedOutput output;
+};
+
+// Creates the file, or empties an existing one.
+DosResult create(CookieTextWriter& writer, std::string_view path);
+// "%" + description, then an empty line.
+void writeDescription(CookieTextWriter& writer, const Description& description);
+// The cookie text cut into lines at each '|', then an empty line.
+void writeCookie(CookieTextWriter& writer, CookieLine cookieText);
+// Whether a write has failed so far; the file then misses bytes.
+inline bool writeFailed(const CookieTextWriter& writer) { return writer.output.failed; }
+// Writes out what is buffered and closes the file. Reports the first failure of
+// any write or of the close.
+DosResult close(CookieTextWriter& writer);
+
+// Cuts the first token from `source`: the characters up to the first one whose
+// upper-case form is among `delimiters` (only their first 40 count). The token
+// and that delimiter are removed from `source`.
+CookieLine nextToken(CookieLine& source, std::string_view delimiters);
+
+}  // namespace tin

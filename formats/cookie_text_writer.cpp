@@ -1,0 +1,46 @@
+#include <string_view>
+
+#include "formats/cookie_text.h"
+
+namespace tin {
+namespace {
+
+constexpr char LineEnd[] = {'\r', '\n'};
+
+void writeLine(CookieTextWriter& writer, std::string_view text) {
+  appendOutput(writer.output, text.data(), text.size());
+  appendOutput(writer.output, LineEnd, sizeof LineEnd);
+}
+
+}  // namespace
+
+DosResult create(CookieTextWriter& writer, std::string_view path) {
+  const DosResult result = createFile(path, writer.file);
+  if (result != DosResult::Ok) return result;
+  attachOutput(writer.output, writer.file, TextBufferSize, 0);
+  return DosResult::Ok;
+}
+
+void writeDescription(CookieTextWriter& writer, const Description& description) {
+  appendOutput(writer.output, "%", 1);
+  writeLine(writer, description.view());
+  writeLine(writer, {});
+}
+
+void writeCookie(CookieTextWriter& writer, CookieLine cookieText) {
+  const std::string_view separator(&LineSeparator, 1);
+  do {
+    const CookieLine token = nextToken(cookieText, separator);
+    writeLine(writer, token.view());
+  } while (cookieText.length > 0);
+  writeLine(writer, {});
+}
+
+DosResult close(CookieTextWriter& writer) {
+  flushOutput(writer.output);
+  const DosResult closed = closeFile(writer.file);
+  if (writer.output.failed) return writer.output.failure;
+  return closed;
+}
+
+}  // namespace tin

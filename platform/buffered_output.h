@@ -1,0 +1,39 @@
+// Collects small writes into large ones. A failed write is remembered with the
+// file position of the first byte that did not land, so that the caller can tell
+// which of its steps owned that byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/dos_result.h"
+#include "platform/file.h"
+
+namespace tin {
+
+struct BufferedOutput {
+  File* file = nullptr;
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t capacity = 0;
+  std::size_t used = 0;
+  std::uint64_t bufferStart = 0;  // file position of bytes[0]
+  bool failed = false;
+  std::uint64_t firstLostByte = 0;  // valid once failed
+  DosResult failure = DosResult::Ok;
+};
+
+// Sets the output up for `file`, whose current position is `position`.
+void attachOutput(BufferedOutput& output, File& file, std::size_t capacity,
+                  std::uint64_t position);
+// Queues `count` bytes. Returns false once any write of this output has failed;
+// from then on nothing more is written.
+bool appendOutput(BufferedOutput& output, const void* data, std::size_t count);
+// Writes out what is queued. Returns false once any write has failed.
+bool flushOutput(BufferedOutput& output);
+// The file position behind the last queued byte.
+inline std::uint64_t outputPosition(const BufferedOutput& output) {
+  return output.bufferStart + output.used;
+}
+
+}  // namespace tin

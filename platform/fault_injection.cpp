@@ -1,0 +1,49 @@
+#include "platform/fault_injection.h"
+
+#include <array>
+
+namespace tin {
+namespace {
+
+struct FaultState {
+  FaultPlan plan;
+  bool armed = false;
+  bool fired = false;
+  std::array<std::uint64_t, FileOperationKinds> counts{};
+};
+
+FaultState& state() {
+  static FaultState faultState;
+  return faultState;
+}
+
+}  // namespace
+
+void armFault(const FaultPlan& plan) {
+  state().plan = plan;
+  state().armed = true;
+  state().fired = false;
+}
+
+void disarmFault() { state().armed = false; }
+
+std::uint64_t operationCount(FileOperation operation) {
+  return state().counts[static_cast<int>(operation)];
+}
+
+void resetOperationCounts() { state().counts.fill(0); }
+
+bool faultFired() { return state().fired; }
+
+InjectedFault nextFault(FileOperation operation) {
+  FaultState& s = state();
+  const std::uint64_t number = ++s.counts[static_cast<int>(operation)];
+  if (!s.armed || s.plan.operation != operation || s.plan.firstFailing == 0) return {};
+  if (number < s.plan.firstFailing || number - s.plan.firstFailing >= s.plan.failingCalls) {
+    return {};
+  }
+  s.fired = true;
+  return {true, s.plan.effect, s.plan.code};
+}
+
+}  // namespace tin

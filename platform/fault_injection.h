@@ -1,0 +1,46 @@
+// A test hook in the file services: makes chosen calls fail the way a real
+// fault would, so that every failure path of the programs can be driven.
+// Nothing in the programs arms it; only tests and the fault-matrix drivers do.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos_result.h"
+
+namespace tin {
+
+enum class FileOperation : std::uint8_t { Open, Create, Read, Write, Seek, Close, Erase };
+inline constexpr int FileOperationKinds = 7;
+
+enum class FaultEffect : std::uint8_t {
+  Fail,       // the call fails with `code` and moves nothing
+  ShortHalf,  // a read or write moves half the bytes asked for, result Ok
+  ShortZero,  // a read or write moves no byte, result Ok
+};
+
+struct FaultPlan {
+  FileOperation operation = FileOperation::Open;
+  std::uint64_t firstFailing = 0;  // 1-based number of the first call that fails; 0 = never
+  std::uint64_t failingCalls = 1;  // how many calls in a row fail from there on
+  FaultEffect effect = FaultEffect::Fail;
+  DosResult code = DosResult::GeneralFailure;
+};
+
+struct InjectedFault {
+  bool fires = false;
+  FaultEffect effect = FaultEffect::Fail;
+  DosResult code = DosResult::Ok;
+};
+
+void armFault(const FaultPlan& plan);
+void disarmFault();
+// Calls of each kind since the process started (or since resetOperationCounts).
+std::uint64_t operationCount(FileOperation operation);
+void resetOperationCounts();
+// Whether the armed fault has fired at least once.
+bool faultFired();
+
+// Called by each file service at its start: counts the call and says whether it fails.
+InjectedFault nextFault(FileOperation operation);
+
+}  // namespace tin

@@ -1,0 +1,54 @@
+// File services of the host, shaped after the DOS services the programs were
+// designed for: every call returns a DosResult, block transfers report the bytes
+// they moved, and names are looked up without regard to letter case (see
+// name_lookup.h). A file without its owner-write bit is read-only: opening it
+// for writing, emptying it or erasing it is refused with AccessDenied, for every
+// user, unless this process created it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos_result.h"
+
+namespace tin {
+
+enum class FileAccess : std::uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
+
+// An open file; closes itself when it goes out of scope without closeFile.
+struct File {
+  int descriptor = -1;
+
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  ~File();
+};
+
+inline bool isOpen(const File& file) { return file.descriptor >= 0; }
+
+// Opens an existing file. `inheritable` keeps the handle across exec.
+DosResult openFile(std::string_view path, FileAccess access, File& file,
+                   bool inheritable = false);
+// Opens an existing file with a DOS open-mode byte: access in bits 0-2 (0 read,
+// 1 write, 2 read-write, anything else InvalidAccessCode), sharing in bits 4-6
+// (accepted, not enforced: the host has no sharing modes), bit 7 = not inherited.
+DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& file);
+// Creates a file for reading and writing, or empties an existing one.
+DosResult createFile(std::string_view path, File& file);
+
+// Reads up to `count` bytes; fewer only at the end of the file or on failure.
+DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved);
+// Writes `count` bytes; `moved` tells how many landed.
+DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size_t& moved);
+DosResult seekFile(File& file, std::uint64_t position);
+DosResult filePosition(File& file, std::uint64_t& position);
+DosResult fileSize(File& file, std::uint64_t& size);
+// Closes the file; closing a file that is not open gives FileNotOpen.
+DosResult closeFile(File& file);
+DosResult eraseFile(std::string_view path);
+
+}  // namespace tin

@@ -1,0 +1,231 @@
+// The file services on POSIX. Every call goes through nextFault() first, the
+// one point where tests make a call fail.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fault_injection.h"
+#include "platform/file.h"
+#include "platform/name_lookup.h"
+
+namespace tin {
+namespace {
+
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Files this process created: the read-only rule does not hold them back,
+// whatever permissions the umask gave them.
+std::vector<FileIdentity>& createdFiles() {
+  static std::vector<FileIdentity> files;
+  return files;
+}
+
+bool createdHere(const struct stat& info) {
+  const auto& files = createdFiles();
+  return std::find(files.begin(), files.end(), FileIdentity{info.st_dev, info.st_ino}) !=
+         files.end();
+}
+
+bool isReadOnly(const struct stat& info) {
+  return (info.st_mode & S_IWUSR) == 0 && !createdHere(info);
+}
+
+// What the DOS rules refuse before the host is asked: a directory in a file's
+// place, and writing to a read-only file.
+DosResult refuseByRules(const std::string& hostPath, bool writing, bool& exists) {
+  struct stat info {};
+  exists = stat(hostPath.c_str(), &info) == 0;
+  if (!exists) return DosResult::Ok;  // the host call that follows reports it
+  if (S_ISDIR(info.st_mode)) return DosResult::AccessDenied;
+  if (writing && isReadOnly(info)) return DosResult::AccessDenied;
+  return DosResult::Ok;
+}
+
+DosResult openHostFile(std::string_view path, int flags, bool writing, File& file,
+                       bool& existed) {
+  file = File{};  // a reused record lets go of its old handle
+  std::string hostPath;
+  DosResult result = lookUpName(path, hostPath);
+  if (result != DosResult::Ok) return result;
+  result = refuseByRules(hostPath, writing, existed);
+  if (result != DosResult::Ok) return result;
+  int descriptor;
+  do {
+    descriptor = ::open(hostPath.c_str(), flags, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return dosResultFromErrno(errno);
+  struct stat info {};
+  if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    return DosResult::AccessDenied;
+  }
+  file.descriptor = descriptor;
+  return DosResult::Ok;
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept : descriptor(std::exchange(other.descriptor, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (descriptor >= 0) ::close(descriptor);
+    descriptor = std::exchange(other.descriptor, -1);
+  }
+  return *this;
+}
+
+File::~File() {
+  if (descriptor >= 0) ::close(descriptor);
+}
+
+DosResult openFile(std::string_view path, FileAccess access, File& file, bool inheritable) {
+  const InjectedFault fault = nextFault(FileOperation::Open);
+  if (fault.fires) return fault.code;
+  int flags = inheritable ? 0 : O_CLOEXEC;
+  switch (access) {
+    case FileAccess::Read:
+      flags |= O_RDONLY;
+      break;
+    case FileAccess::Write:
+      flags |= O_WRONLY;
+      break;
+    case FileAccess::ReadWrite:
+      flags |= O_RDWR;
+      break;
+  }
+  bool existed = false;
+  return openHostFile(path, flags, access != FileAccess::Read, file, existed);
+}
+
+DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& file) {
+  const std::uint8_t accessBits = openMode & 0x07;
+  if (accessBits > 2) {
+    // Counted like any open, so that the retry count is the same for every refusal.
+    const InjectedFault fault = nextFault(FileOperation::Open);
+    return fault.fires ? fault.code : DosResult::InvalidAccessCode;
+  }
+  const bool inheritable = (openMode & 0x80) == 0;
+  return openFile(path, static_cast<FileAccess>(accessBits), file, inheritable);
+}
+
+DosResult createFile(std::string_view path, File& file) {
+  const InjectedFault fault = nextFault(FileOperation::Create);
+  if (fault.fires) return fault.code;
+  bool existed = false;
+  const DosResult result =
+      openHostFile(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, true, file, existed);
+  if (result != DosResult::Ok) return result;
+  struct stat info {};
+  if (!existed && fstat(file.descriptor, &info) == 0) {
+    createdFiles().push_back({info.st_dev, info.st_ino});
+  }
+  return DosResult::Ok;
+}
+
+DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved) {
+  moved = 0;
+  const InjectedFault fault = nextFault(FileOperation::Read);
+  if (fault.fires) {
+    if (fault.effect == FaultEffect::Fail) return fault.code;
+    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
+    count /= 2;
+  }
+  if (!isOpen(file)) return DosResult::FileNotOpen;
+  auto* bytes = static_cast<char*>(buffer);
+  while (moved < count) {
+    const ssize_t got = ::read(file.descriptor, bytes + moved, count - moved);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return dosResultFromErrno(errno);
+    }
+    if (got == 0) break;
+    moved += static_cast<std::size_t>(got);
+  }
+  return DosResult::Ok;
+}
+
+DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size_t& moved) {
+  moved = 0;
+  const InjectedFault fault = nextFault(FileOperation::Write);
+  if (fault.fires) {
+    if (fault.effect == FaultEffect::Fail) return fault.code;
+    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
+    count /= 2;
+  }
+  if (!isOpen(file)) return DosResult::FileNotOpen;
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (moved < count) {
+    const ssize_t put = ::write(file.descriptor, bytes + moved, count - moved);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return dosResultFromErrno(errno);
+    }
+    if (put == 0) return DosResult::DiskFull;
+    moved += static_cast<std::size_t>(put);
+  }
+  return DosResult::Ok;
+}
+
+DosResult seekFile(File& file, std::uint64_t position) {
+  const InjectedFault fault = nextFault(FileOperation::Seek);
+  if (fault.fires) return fault.code;
+  if (!isOpen(file)) return DosResult::FileNotOpen;
+  if (::lseek(file.descriptor, static_cast<off_t>(position), SEEK_SET) < 0) {
+    return dosResultFromErrno(errno);
+  }
+  return DosResult::Ok;
+}
+
+DosResult filePosition(File& file, std::uint64_t& position) {
+  position = 0;
+  if (!isOpen(file)) return DosResult::FileNotOpen;
+  const off_t at = ::lseek(file.descriptor, 0, SEEK_CUR);
+  if (at < 0) return dosResultFromErrno(errno);
+  position = static_cast<std::uint64_t>(at);
+  return DosResult::Ok;
+}
+
+DosResult fileSize(File& file, std::uint64_t& size) {
+  size = 0;
+  if (!isOpen(file)) return DosResult::FileNotOpen;
+  struct stat info {};
+  if (fstat(file.descriptor, &info) != 0) return dosResultFromErrno(errno);
+  size = static_cast<std::uint64_t>(info.st_size);
+  return DosResult::Ok;
+}
+
+DosResult closeFile(File& file) {
+  if (!isOpen(file)) return DosResult::FileNotOpen;
+  const int descriptor = std::exchange(file.descriptor, -1);
+  const InjectedFault fault = nextFault(FileOperation::Close);
+  // Linux releases the descriptor even when close reports an error: never retry.
+  const bool closed = ::close(descriptor) == 0;
+  if (fault.fires) return fault.code;
+  return closed ? DosResult::Ok : dosResultFromErrno(errno);
+}
+
+DosResult eraseFile(std::string_view path) {
+  const InjectedFault fault = nextFault(FileOperation::Erase);
+  if (fault.fires) return fault.code;
+  std::string hostPath;
+  DosResult result = lookUpName(path, hostPath);
+  if (result != DosResult::Ok) return result;
+  bool exists = false;
+  result = refuseByRules(hostPath, true, exists);
+  if (result != DosResult::Ok) return result;
+  if (::unlink(hostPath.c_str()) != 0) return dosResultFromErrno(errno);
+  return DosResult::Ok;
+}
+
+}  // namespace tin

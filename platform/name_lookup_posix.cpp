@@ -1,0 +1,81 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/name_lookup.h"
+
+namespace tin {
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// The entry of `directory` that equals `name` ignoring case, first in byte order.
+DosResult findCaseVariant(const std::string& directory, std::string_view name,
+                          std::string& variant) {
+  variant.clear();
+  std::unique_ptr<DIR, DirCloser> dir(opendir(directory.empty() ? "." : directory.c_str()));
+  if (!dir) return dosResultFromErrno(errno);
+  bool found = false;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view candidate(entry->d_name);
+    if (!equalsIgnoringCase(candidate, name)) continue;
+    if (!found || candidate < variant) variant = candidate;
+    found = true;
+  }
+  return DosResult::Ok;
+}
+
+}  // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+DosResult lookUpName(std::string_view path, std::string& hostPath) {
+  hostPath.clear();
+  std::size_t start = 0;
+  if (!path.empty() && path.front() == '/') {
+    hostPath = "/";
+    start = 1;
+  }
+  while (start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const bool last = slash == std::string_view::npos;
+    const std::string_view component =
+        path.substr(start, last ? std::string_view::npos : slash - start);
+    const std::string directory = hostPath;
+    std::string candidate = directory + std::string(component);
+    if (!component.empty() && component != "." && component != "..") {
+      struct stat info {};
+      if (stat(candidate.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error != ENOENT) return dosResultFromErrno(error);
+        std::string variant;
+        const DosResult scan = findCaseVariant(directory, component, variant);
+        if (scan != DosResult::Ok) return scan;
+        if (!variant.empty()) {
+          candidate = directory + variant;
+        } else if (!last) {
+          return DosResult::PathNotFound;
+        }
+      }
+    }
+    hostPath = candidate;
+    if (last) break;
+    hostPath += '/';
+    start = slash + 1;
+  }
+  return DosResult::Ok;
+}
+
+}  // namespace tin
