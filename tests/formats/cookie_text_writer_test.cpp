@@ -1,1 +1,108 @@
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/cookie_text.h"
+#include "support/test_files.h"
+
+namespace tin {
+namespace {
+
+using testing::readFileText;
+using testing::TempDir;
+
+CookieLine line(const std::string& text) {
+  CookieLine result;
+  assignText(result, text);
+  return result;
+}
+
+struct TokenCase {
+  std::string source;
+  std::string delimiters;
+  std::string token;
+  std::string rest;
+};
+
+TEST(NextToken, CutsAtTheFirstDelimiter) {
+  const std::string full255(255, 'k');
+  const std::vector<TokenCase> cases = {
+      {"A|B", "|", "A", "B"},
+      {"B", "|", "B", ""},
+      {"", "|", "", ""},
+      {"|A", "|", "", "A"},
+      {"A||", "|", "A", "|"},
+      {full255, "|", full255, ""},
+      {"abxcd", "X", "ab", "cd"},    // an upper-case delimiter stops at either case
+      {"abXcd", "X", "ab", "cd"},
+      {"abxcd", "x", "abxcd", ""},   // a lower-case one never stops the scan
+      {"a1b", "123", "a", "b"},
+      // Only the first 40 delimiters count: '|' is the 41st here.
+      {"A|B", std::string(40, '#') + "|", "A|B", ""},
+      {"A#B", std::string(39, '?') + "#|", "A", "B"},
+  };
+  for (const TokenCase& c : cases) {
+    CookieLine source = line(c.source);
+    const CookieLine token = nextToken(source, c.delimiters);
+    EXPECT_EQ(token.view(), c.token) << c.source << " / " << c.delimiters;
+    EXPECT_EQ(source.view(), c.rest) << c.source << " / " << c.delimiters;
+  }
+}
+
+std::string written(const std::string& description, const std::vector<std::string>& cookies) {
+  TempDir dir;
+  CookieTextWriter writer;
+  EXPECT_EQ(create(writer, dir.file("out.dat")), DosResult::Ok);
+  Description text;
+  assignText(text, description);
+  writeDescription(writer, text);
+  for (const std::string& cookie : cookies) writeCookie(writer, line(cookie));
+  EXPECT_FALSE(writeFailed(writer));
+  EXPECT_EQ(close(writer), DosResult::Ok);
+  return readFileText(dir.file("out.dat")).value_or("<missing>");
+}
+
+TEST(CookieTextWriter, WritesCookieTextsAsLines) {
+  const std::string full255(255, 'w');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"A|B|", "A\r\nB\r\n\r\n"},
+      {"A|B", "A\r\nB\r\n\r\n"},
+      {"A||B|", "A\r\n\r\nB\r\n\r\n"},
+      {"|A|", "\r\nA\r\n\r\n"},
+      {"A", "A\r\n\r\n"},
+      {"|", "\r\n\r\n"},
+      {"", "\r\n\r\n"},
+      {full255, full255 + "\r\n\r\n"},
+  };
+  for (const auto& [cookie, lines] : cases) {
+    EXPECT_EQ(written("", {cookie}), "%\r\n\r\n" + lines) << cookie;
+  }
+}
+
+TEST(CookieTextWriter, WritesTheDescriptionFirst) {
+  EXPECT_EQ(written("", {}), "%\r\n\r\n");
+  EXPECT_EQ(written("Sayings", {"A|", "B|C|"}), "%Sayings\r\n\r\nA\r\n\r\nB\r\nC\r\n\r\n");
+}
+
+TEST(CookieTextWriter, ReportsAWriteThatDidNotLand) {
+  TempDir dir;
+  CookieTextWriter writer;
+  ASSERT_EQ(create(writer, dir.file("out.dat")), DosResult::Ok);
+  writeDescription(writer, {});
+  for (int i = 0; i < 2000; ++i) writeCookie(writer, line(std::string(200, 'c') + "|"));
+  // The file has been taken away under the writer: every later write fails.
+  (void)closeFile(writer.file);
+  writeCookie(writer, line("last|"));
+  EXPECT_NE(close(writer), DosResult::Ok);
+  EXPECT_TRUE(writeFailed(writer));
+}
+
+TEST(CookieTextWriter, CreateFailsWhereADirectoryStands) {
+  TempDir dir;
+  CookieTextWriter writer;
+  EXPECT_EQ(create(writer, dir.path()), DosResult::AccessDenied);
+}
+
+}  // namespace
+}  // namespace tin
