@@ -2,6 +2,7 @@
 // one point where tests make a call fail.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,11 +18,25 @@
 namespace tin {
 namespace {
 
+// A file's identity: device, inode and, where the file system keeps it, the
+// birth time, so that an inode number used again later is not taken for the
+// file this process created.
 struct FileIdentity {
-  dev_t device;
-  ino_t inode;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t bornSeconds = 0;
+  std::uint32_t bornNanoseconds = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+FileIdentity identityOf(const struct statx& info) {
+  FileIdentity identity{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, 0, 0};
+  if (info.stx_mask & STATX_BTIME) {
+    identity.bornSeconds = info.stx_btime.tv_sec;
+    identity.bornNanoseconds = info.stx_btime.tv_nsec;
+  }
+  return identity;
+}
 
 // Files this process created: the read-only rule does not hold them back,
 // whatever permissions the umask gave them.
@@ -30,24 +45,25 @@ std::vector<FileIdentity>& createdFiles() {
   return files;
 }
 
-bool createdHere(const struct stat& info) {
+bool createdHere(const struct statx& info) {
   const auto& files = createdFiles();
-  return std::find(files.begin(), files.end(), FileIdentity{info.st_dev, info.st_ino}) !=
-         files.end();
+  return std::find(files.begin(), files.end(), identityOf(info)) != files.end();
 }
 
-bool isReadOnly(const struct stat& info) {
-  return (info.st_mode & S_IWUSR) == 0 && !createdHere(info);
+bool statPath(const std::string& hostPath, struct statx& info) {
+  return statx(AT_FDCWD, hostPath.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) == 0;
 }
 
 // What the DOS rules refuse before the host is asked: a directory in a file's
 // place, and writing to a read-only file.
 DosResult refuseByRules(const std::string& hostPath, bool writing, bool& exists) {
-  struct stat info {};
-  exists = stat(hostPath.c_str(), &info) == 0;
+  struct statx info {};
+  exists = statPath(hostPath, info);
   if (!exists) return DosResult::Ok;  // the host call that follows reports it
-  if (S_ISDIR(info.st_mode)) return DosResult::AccessDenied;
-  if (writing && isReadOnly(info)) return DosResult::AccessDenied;
+  if (S_ISDIR(info.stx_mode)) return DosResult::AccessDenied;
+  if (writing && (info.stx_mode & S_IWUSR) == 0 && !createdHere(info)) {
+    return DosResult::AccessDenied;
+  }
   return DosResult::Ok;
 }
 
@@ -126,9 +142,10 @@ DosResult createFile(std::string_view path, File& file) {
   const DosResult result =
       openHostFile(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, true, file, existed);
   if (result != DosResult::Ok) return result;
-  struct stat info {};
-  if (!existed && fstat(file.descriptor, &info) == 0) {
-    createdFiles().push_back({info.st_dev, info.st_ino});
+  struct statx info {};
+  if (!existed &&
+      statx(file.descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) == 0) {
+    createdFiles().push_back(identityOf(info));
   }
   return DosResult::Ok;
 }
@@ -224,7 +241,10 @@ DosResult eraseFile(std::string_view path) {
   bool exists = false;
   result = refuseByRules(hostPath, true, exists);
   if (result != DosResult::Ok) return result;
+  struct statx info {};
+  const bool known = statPath(hostPath, info);
   if (::unlink(hostPath.c_str()) != 0) return dosResultFromErrno(errno);
+  if (known) std::erase(createdFiles(), identityOf(info));
   return DosResult::Ok;
 }
 

@@ -1,1 +1,75 @@
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "platform/buffered_output.h"
+#include "support/test_files.h"
+
+namespace tin {
+namespace {
+
+using testing::readFileBytes;
+using testing::TempDir;
+
+// A real file-size limit for this process, lifted again at the end of the scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    const rlimit limit{bytes, previous_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+
+ private:
+  rlimit previous_{};
+};
+
+TEST(BufferedOutput, WritesEverythingInOrder) {
+  TempDir dir;
+  File file;
+  ASSERT_EQ(createFile(dir.file("OUT"), file), DosResult::Ok);
+  BufferedOutput output;
+  attachOutput(output, file, 16, 0);
+  std::string expected;
+  for (int i = 0; i < 50; ++i) {
+    const std::string piece(static_cast<std::size_t>(i % 40), static_cast<char>('a' + i % 26));
+    EXPECT_TRUE(appendOutput(output, piece.data(), piece.size()));
+    expected += piece;
+  }
+  EXPECT_EQ(outputPosition(output), expected.size());
+  EXPECT_TRUE(flushOutput(output));
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  EXPECT_EQ(readFileBytes(dir.file("OUT")), testing::bytesOf(expected));
+}
+
+TEST(BufferedOutput, RemembersTheFirstByteThatDidNotLand) {
+  TempDir dir;
+  File file;
+  ASSERT_EQ(createFile(dir.file("OUT"), file), DosResult::Ok);
+  BufferedOutput output;
+  attachOutput(output, file, 100, 0);
+  const std::string piece(30, 'p');
+  bool accepted = true;
+  {
+    const FileSizeLimit limit(1000);
+    for (int i = 0; i < 100 && accepted; ++i) accepted = appendOutput(output, piece.data(), piece.size());
+    if (accepted) accepted = flushOutput(output);
+  }
+  EXPECT_FALSE(accepted);
+  EXPECT_TRUE(output.failed);
+  EXPECT_EQ(output.firstLostByte, 1000u);
+  EXPECT_NE(output.failure, DosResult::Ok);
+  // Once failed, nothing more is written.
+  EXPECT_FALSE(appendOutput(output, piece.data(), piece.size()));
+  EXPECT_FALSE(flushOutput(output));
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  EXPECT_EQ(readFileBytes(dir.file("OUT"))->size(), 1000u);
+}
+
+}  // namespace
+}  // namespace tin

@@ -1,1 +1,184 @@
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/name_lookup.h"
+#include "support/test_files.h"
+
+namespace tin {
+namespace {
+
+using testing::fileExists;
+using testing::listDirectory;
+using testing::readFileText;
+using testing::TempDir;
+using testing::writeFileText;
+
+TEST(DosResultFromErrno, MapsHostErrorsToDosCodes) {
+  const std::pair<int, DosResult> table[] = {
+      {0, DosResult::Ok},
+      {ENOENT, DosResult::FileNotFound},
+      {ENOTDIR, DosResult::PathNotFound},
+      {ENAMETOOLONG, DosResult::PathNotFound},
+      {EMFILE, DosResult::TooManyOpenFiles},
+      {ENFILE, DosResult::TooManyOpenFiles},
+      {EACCES, DosResult::AccessDenied},
+      {EPERM, DosResult::AccessDenied},
+      {EISDIR, DosResult::AccessDenied},
+      {EBADF, DosResult::FileNotOpen},
+      {EROFS, DosResult::WriteProtected},
+      {ENXIO, DosResult::DriveNotReady},
+      {ENOSPC, DosResult::DiskFull},
+      {EFBIG, DosResult::DiskFull},
+      {EIO, DosResult::GeneralFailure},
+  };
+  for (const auto& [error, expected] : table) EXPECT_EQ(dosResultFromErrno(error), expected) << error;
+}
+
+std::string contentOf(const std::string& path) {
+  File file;
+  if (openFile(path, FileAccess::Read, file) != DosResult::Ok) return "<unopened>";
+  char buffer[64];
+  std::size_t moved = 0;
+  if (readFile(file, buffer, sizeof buffer, moved) != DosResult::Ok) return "<unread>";
+  return std::string(buffer, moved);
+}
+
+TEST(NameLookup, PrefersTheExactSpellingThenTheFirstCaseVariant) {
+  TempDir dir;
+  writeFileText(dir.file("fun.dat"), "lower");
+  writeFileText(dir.file("FUN.TIN"), "exact");
+  writeFileText(dir.file("fun.tin"), "variant");
+  writeFileText(dir.file("x.$$$"), "only");
+  writeFileText(dir.file("Mix.Dat"), "b");
+  writeFileText(dir.file("MIX.dat"), "a");  // "MIX.dat" < "Mix.Dat" in byte order
+  EXPECT_EQ(contentOf(dir.file("FUN.DAT")), "lower");
+  EXPECT_EQ(contentOf(dir.file("FUN.TIN")), "exact");
+  EXPECT_EQ(contentOf(dir.file("X.$$$")), "only");
+  EXPECT_EQ(contentOf(dir.file("mix.DAT")), "a");
+}
+
+TEST(NameLookup, DirectoriesAsSpelledFirst) {
+  TempDir dir;
+  mkdir(dir.file("sub").c_str(), 0755);
+  mkdir(dir.file("Sub").c_str(), 0755);
+  mkdir(dir.file("Other").c_str(), 0755);
+  writeFileText(dir.file("sub/fun.dat"), "lower sub");
+  writeFileText(dir.file("Sub/fun.dat"), "upper sub");
+  writeFileText(dir.file("Other/fun.dat"), "other");
+  EXPECT_EQ(contentOf(dir.file("sub/FUN.DAT")), "lower sub");
+  EXPECT_EQ(contentOf(dir.file("Sub/FUN.DAT")), "upper sub");
+  EXPECT_EQ(contentOf(dir.file("OTHER/./FUN.DAT")), "other");
+  EXPECT_EQ(contentOf(dir.file("other/../other/FUN.DAT")), "other");
+}
+
+TEST(NameLookup, MissingNamesGiveFileOrPathNotFound) {
+  TempDir dir;
+  writeFileText(dir.file("plain"), "x");
+  File file;
+  EXPECT_EQ(openFile(dir.file("none.dat"), FileAccess::Read, file), DosResult::FileNotFound);
+  EXPECT_EQ(openFile(dir.file("nodir/none.dat"), FileAccess::Read, file), DosResult::PathNotFound);
+  EXPECT_EQ(openFile(dir.file("plain/none.dat"), FileAccess::Read, file), DosResult::PathNotFound);
+  EXPECT_EQ(createFile(dir.file("nodir/new.dat"), file), DosResult::PathNotFound);
+  EXPECT_EQ(eraseFile(dir.file("none.dat")), DosResult::FileNotFound);
+}
+
+TEST(CreateFile, EmptiesACaseVariantWhichKeepsItsName) {
+  TempDir dir;
+  writeFileText(dir.file("fun.tin"), "old contents");
+  File file;
+  ASSERT_EQ(createFile(dir.file("FUN.TIN"), file), DosResult::Ok);
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"fun.tin"});
+  EXPECT_EQ(readFileText(dir.file("fun.tin")), "");
+}
+
+TEST(CreateFile, NewFilesTakeTheProgramsSpelling) {
+  TempDir dir;
+  File file;
+  ASSERT_EQ(createFile(dir.file("FUN.TIN"), file), DosResult::Ok);
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"FUN.TIN"});
+}
+
+// The DOS read-only attribute and a directory in a file's place are refused for
+// every user, root included.
+TEST(ReadOnlyRule, RefusesWritingEmptyingAndErasing) {
+  TempDir dir;
+  writeFileText(dir.file("ro.dat"), "keep");
+  chmod(dir.file("ro.dat").c_str(), 0444);
+  mkdir(dir.file("dir.dat").c_str(), 0755);
+  File file;
+  for (const std::string name : {"ro.dat", "dir.dat"}) {
+    EXPECT_EQ(openFile(dir.file(name), FileAccess::ReadWrite, file), DosResult::AccessDenied) << name;
+    EXPECT_EQ(openFile(dir.file(name), FileAccess::Write, file), DosResult::AccessDenied) << name;
+    EXPECT_EQ(createFile(dir.file(name), file), DosResult::AccessDenied) << name;
+    EXPECT_EQ(eraseFile(dir.file(name)), DosResult::AccessDenied) << name;
+  }
+  EXPECT_EQ(openFile(dir.file("dir.dat"), FileAccess::Read, file), DosResult::AccessDenied);
+  EXPECT_EQ(openFile(dir.file("ro.dat"), FileAccess::Read, file), DosResult::Ok);
+  EXPECT_EQ(readFileText(dir.file("ro.dat")), "keep");
+}
+
+TEST(ReadOnlyRule, AFileThisProcessCreatedStaysItsOwn) {
+  TempDir dir;
+  const mode_t previous = umask(0222);
+  File file;
+  const DosResult created = createFile(dir.file("WORK.$$$"), file);
+  umask(previous);
+  ASSERT_EQ(created, DosResult::Ok);
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  struct stat info {};
+  ASSERT_EQ(stat(dir.file("WORK.$$$").c_str(), &info), 0);
+  ASSERT_EQ(info.st_mode & S_IWUSR, 0u);  // the umask made it read-only on disk
+  EXPECT_EQ(openFile(dir.file("WORK.$$$"), FileAccess::ReadWrite, file), DosResult::Ok);
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  EXPECT_EQ(eraseFile(dir.file("WORK.$$$")), DosResult::Ok);
+  EXPECT_FALSE(fileExists(dir.file("WORK.$$$")));
+}
+
+TEST(OpenMode, AccessBitsSharingIgnoredAndInheritance) {
+  TempDir dir;
+  writeFileText(dir.file("old.tin"), "x");
+  File file;
+  EXPECT_EQ(openFileWithMode(dir.file("OLD.TIN"), 0x03, file), DosResult::InvalidAccessCode);
+  EXPECT_EQ(openFileWithMode(dir.file("OLD.TIN"), 0x07, file), DosResult::InvalidAccessCode);
+  ASSERT_EQ(openFileWithMode(dir.file("OLD.TIN"), 0x42, file), DosResult::Ok);
+  EXPECT_EQ(fcntl(file.descriptor, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(fcntl(file.descriptor, F_GETFL) & O_ACCMODE, O_RDWR);
+  ASSERT_EQ(openFileWithMode(dir.file("OLD.TIN"), 0xC0, file), DosResult::Ok);
+  EXPECT_NE(fcntl(file.descriptor, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(fcntl(file.descriptor, F_GETFL) & O_ACCMODE, O_RDONLY);
+}
+
+TEST(BlockTransfers, ReportTheBytesMoved) {
+  TempDir dir;
+  File file;
+  ASSERT_EQ(createFile(dir.file("DATA"), file), DosResult::Ok);
+  std::size_t moved = 0;
+  EXPECT_EQ(writeFile(file, "0123456789", 10, moved), DosResult::Ok);
+  EXPECT_EQ(moved, 10u);
+  std::uint64_t value = 0;
+  EXPECT_EQ(filePosition(file, value), DosResult::Ok);
+  EXPECT_EQ(value, 10u);
+  EXPECT_EQ(seekFile(file, 4), DosResult::Ok);
+  char buffer[16] = {};
+  EXPECT_EQ(readFile(file, buffer, sizeof buffer, moved), DosResult::Ok);
+  EXPECT_EQ(std::string(buffer, moved), "456789");
+  EXPECT_EQ(seekFile(file, 100), DosResult::Ok);  // beyond the end is fine
+  EXPECT_EQ(readFile(file, buffer, sizeof buffer, moved), DosResult::Ok);
+  EXPECT_EQ(moved, 0u);
+  EXPECT_EQ(fileSize(file, value), DosResult::Ok);
+  EXPECT_EQ(value, 10u);
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  EXPECT_EQ(closeFile(file), DosResult::FileNotOpen);
+  EXPECT_EQ(readFile(file, buffer, sizeof buffer, moved), DosResult::FileNotOpen);
+  EXPECT_EQ(writeFile(file, buffer, 1, moved), DosResult::FileNotOpen);
+}
+
+}  // namespace
+}  // namespace tin
