@@ -118,9 +118,8 @@ int readCookies(BakingRun& run) {
       return abandonReading(run, "Cookie too long at line " + std::to_string(cookie->firstLine) +
                                      ".. Limit is 65535 bytes");
     }
-    const std::uint64_t datafileSize =
-        dataOffsetFor(run.cookieLengths.size() + 1) + run.dataSize + cookie->length;
-    if (datafileSize > MaxDatafileSize) {
+    if (currentLayoutSize(run.cookieLengths.size() + 1, run.dataSize + cookie->length) >
+        MaxDatafileSize) {
       return abandonReading(run, "Collection too large.. Limit is 2147483647 bytes");
     }
     const auto length = static_cast<std::uint16_t>(cookie->length);

@@ -76,6 +76,11 @@ std::uint64_t indexEntryPosition(Layout layout, std::uint32_t entryNumber) {
   return HeaderSize + size * entryNumber;
 }
 
+std::uint64_t currentLayoutSize(std::uint64_t cookieCount, std::uint64_t dataSize) {
+  // The index holds one entry more than there are cookies.
+  return HeaderSize + IndexEntrySize * (cookieCount + 1) + dataSize;
+}
+
 std::uint64_t cookieBodyPosition(const CookieHeader& header, std::uint32_t offset) {
   return std::uint64_t{header.dataOffset} + offset;
 }

@@ -1,1 +1,325 @@
+// The real TinFill, run in a temporary folder: console, exit code and the files
+// left behind, for success and for every failure line.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/current_datafile.h"
+#include "support/test_files.h"
+
+namespace tin::testing {
+namespace {
+
+const std::string Banner =
+    "TinFill 2.1 - bakes cookie text files into cookie datafiles. No warranty of any kind.\n"
+    "Written by the TinFill developers <tinfill@example.org>, last revised 2026-12-16.\n\n\n";
+
+std::string cookieFile(const std::vector<std::string>& cookies, const std::string& description = "") {
+  std::string text = description.empty() ? "" : "%" + description + "\r\n\r\n";
+  for (const std::string& cookie : cookies) text += cookie + "\r\n\r\n";
+  return text;
+}
+
+class BakerRun : public ::testing::Test {
+ protected:
+  ProgramRun bake(const std::vector<std::string>& arguments,
+                  std::optional<std::uint64_t> fileSizeLimit = std::nullopt) {
+    ProgramOptions options;
+    options.workingDirectory = dir.path();
+    options.fileSizeLimit = fileSizeLimit;
+    return runProgram(TINFILL_PATH, arguments, options);
+  }
+  ProgramRun bake(const std::string& argument) { return bake(std::vector<std::string>{argument}); }
+
+  DecodedDatafile datafile(const std::string& name = "FUN.TIN") {
+    const auto bytes = readFileBytes(dir.file(name));
+    if (!bytes) return {};
+    return decodeCurrentDatafile(*bytes);
+  }
+
+  TempDir dir;
+};
+
+TEST_F(BakerRun, BakesACollection) {
+  writeFileText(dir.file("fun.dat"), "%Sayings\r\nA\r\nB\r\n\r\nC\r\n");
+  const ProgramRun run = bake("fun");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, Banner + "Baking FUN.DAT into FUN.TIN ..\nFound 2 cookies. Writing cookie-file..\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FUN.TIN", "fun.dat"}));
+  const DecodedDatafile decoded = datafile();
+  ASSERT_TRUE(decoded.consistent) << decoded.problem;
+  EXPECT_EQ(decoded.header.description.view(), "Sayings");
+  EXPECT_EQ(decoded.cookies, (std::vector<std::string>{"A|B|", "C|"}));
+}
+
+TEST_F(BakerRun, WritesTheExactBytesOfSmallFiles) {
+  struct Case {
+    std::string text;
+    std::size_t size;
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint16_t> lengths;
+  };
+  const Case cases[] = {
+      {"", 89, {}, {}},
+      {"\r\n%only a description\r\n\r\n", 89, {}, {}},
+      {"Hello\r\n", 101, {0}, {6}},
+      {"123456789\r\n\r\nabcdef\r\n", 118, {0, 10}, {10, 7}},
+  };
+  for (const Case& c : cases) {
+    writeFileText(dir.file("FUN.DAT"), c.text);
+    ASSERT_EQ(bake("fun").exitCode, 0);
+    const auto bytes = readFileBytes(dir.file("FUN.TIN"));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), c.size) << c.text;
+    const DecodedDatafile decoded = decodeCurrentDatafile(*bytes);
+    ASSERT_TRUE(decoded.consistent) << decoded.problem;
+    EXPECT_EQ(decoded.header.dataOffset, 83 + 6 * (c.offsets.size() + 1));
+    for (std::size_t i = 0; i < c.offsets.size(); ++i) {
+      EXPECT_EQ(decoded.entries[i].offset, c.offsets[i]);
+      EXPECT_EQ(decoded.entries[i].length, c.lengths[i]);
+    }
+    EXPECT_EQ((*bytes)[33], 21);
+    EXPECT_EQ((*bytes)[77], 0);
+    EXPECT_EQ((*bytes)[78], 0);
+    // The trailing index entry is six zero bytes.
+    EXPECT_EQ(Bytes(bytes->begin() + static_cast<std::ptrdiff_t>(decoded.header.dataOffset - 6),
+                    bytes->begin() + static_cast<std::ptrdiff_t>(decoded.header.dataOffset)),
+              Bytes(6, 0));
+    EXPECT_FALSE(fileExists(dir.file("FUN.$$$")));
+  }
+}
+
+TEST_F(BakerRun, CutsTheDescriptionAt40) {
+  writeFileText(dir.file("fun.dat"), "%" + std::string(45, 'd') + "\r\nA\r\n");
+  ASSERT_EQ(bake("fun").exitCode, 0);
+  const auto bytes = readFileBytes(dir.file("FUN.TIN"));
+  EXPECT_EQ((*bytes)[34], 40);
+  EXPECT_EQ(std::string(bytes->begin() + 35, bytes->begin() + 75), std::string(40, 'd'));
+}
+
+TEST_F(BakerRun, StoresManyAndLongCookies) {
+  // Beyond the old limits: more than 65535 cookies, and a cookie of 5000 bytes.
+  std::vector<std::string> cookies;
+  for (int i = 0; i < 70000; ++i) cookies.push_back(std::to_string(i));
+  std::string longCookie, longText;
+  for (int i = 0; i < 20; ++i) {
+    longCookie += (i ? "\r\n" : "") + std::string(249, static_cast<char>('a' + i));
+    longText += std::string(249, static_cast<char>('a' + i)) + "|";
+  }
+  cookies.push_back(longCookie);
+  writeFileText(dir.file("fun.dat"), cookieFile(cookies));
+  const ProgramRun run = bake("fun");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("Found 70001 cookies."), std::string::npos);
+  const DecodedDatafile decoded = datafile();
+  ASSERT_TRUE(decoded.consistent) << decoded.problem;
+  ASSERT_EQ(decoded.cookies.size(), 70001u);
+  EXPECT_EQ(decoded.cookies[69999], "69999|");
+  EXPECT_EQ(decoded.cookies.back().size(), 5000u);
+  EXPECT_TRUE(decoded.cookies.back() == longText);
+  const auto bytes = readFileBytes(dir.file("FUN.TIN"));
+  EXPECT_EQ((*bytes)[77], 1);  // 70001 = 0x00011171
+}
+
+TEST_F(BakerRun, ACookieOfMoreThan65535BytesIsRefused) {
+  // 257 lines of 255 characters: 65535 bytes fits; one character more does not.
+  std::string fits;
+  for (int i = 0; i < 257; ++i) fits += std::string(255, 'f') + "\r\n";
+  writeFileText(dir.file("fun.dat"), "A\r\n\r\n" + fits);
+  EXPECT_EQ(bake("fun").exitCode, 0);
+  EXPECT_EQ(datafile().cookies.at(1).size(), 65535u);
+
+  writeFileBytes(dir.file("FUN.TIN"), bytesOf("earlier datafile"));
+  writeFileText(dir.file("fun.dat"), "A\r\n\r\n%d\r\n\r\n" + fits + "x\r\n");
+  const ProgramRun run = bake("fun");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, Banner + "Baking FUN.DAT into FUN.TIN ..\n");
+  EXPECT_EQ(run.err, "Cookie too long at line 5.. Limit is 65535 bytes\n");
+  EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "earlier datafile");
+  EXPECT_FALSE(fileExists(dir.file("FUN.$$$")));
+}
+
+TEST_F(BakerRun, BaseNamesAndWhereTheFilesAre) {
+  ASSERT_EQ(mkdir(dir.file("my.dir").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.file("Sub").c_str(), 0755), 0);
+  writeFileText(dir.file("my.dir/fun.dat"), "In my.dir\r\n");
+  writeFileText(dir.file("sub/fun.dat"), "In sub\r\n");
+  writeFileText(dir.file("Fun.dat"), "Up here\r\n");
+
+  struct Case {
+    std::string argument;
+    std::string workingDirectory;
+    std::string shown;
+    std::string datafile;
+    std::string cookie;
+  };
+  const Case cases[] = {
+      {"Fun.txt", "", "FUN", "FUN.TIN", "Up here|"},
+      {"my.dir/fun", "", "MY.DIR/FUN", "my.dir/FUN.TIN", "In my.dir|"},
+      {"sub/fun", "", "SUB/FUN", "sub/FUN.TIN", "In sub|"},
+      {"../fun", "sub", "../FUN", "FUN.TIN", "Up here|"},
+  };
+  for (const Case& c : cases) {
+    ProgramOptions options;
+    options.workingDirectory = dir.path() + "/" + c.workingDirectory;
+    const ProgramRun run = runProgram(TINFILL_PATH, {c.argument}, options);
+    EXPECT_EQ(run.exitCode, 0) << c.argument << run.err;
+    EXPECT_NE(run.out.find("Baking " + c.shown + ".DAT into " + c.shown + ".TIN ..\n"),
+              std::string::npos)
+        << c.argument;
+    const DecodedDatafile decoded = datafile(c.datafile);
+    EXPECT_EQ(decoded.cookies, std::vector<std::string>{c.cookie}) << c.argument;
+  }
+  EXPECT_FALSE(fileExists(dir.file("Sub/FUN.TIN")));
+  EXPECT_FALSE(fileExists(dir.file("MY.TIN")));
+}
+
+TEST_F(BakerRun, MissingTextFile) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{""}, std::vector<std::string>{"nothing", "more"}}) {
+    const ProgramRun run = bake(arguments);
+    const std::string base = arguments.empty() || arguments[0].empty() ? "" : "NOTHING";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, Banner + "Baking " + base + ".DAT into " + base + ".TIN ..\n");
+    EXPECT_EQ(run.err, "Couldn't find " + base + ".DAT\n");
+    EXPECT_TRUE(listDirectory(dir.path()).empty());
+  }
+}
+
+TEST_F(BakerRun, NoArgumentBakesTheFileNamedOnlyByItsExtension) {
+  writeFileText(dir.file(".dat"), "Nameless\r\n");
+  const ProgramRun run = bake(std::vector<std::string>{});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(datafile(".TIN").cookies, std::vector<std::string>{"Nameless|"});
+}
+
+TEST_F(BakerRun, ReplacesEarlierFilesKeepingTheirNames) {
+  writeFileText(dir.file("fun.dat"), "New\r\n");
+  writeFileText(dir.file("fun.tin"), std::string(500, 'o'));
+  writeFileText(dir.file("FUN.$$$"), std::string(500, 'w'));
+  ASSERT_EQ(bake("FUN").exitCode, 0);
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"fun.dat", "fun.tin"}));
+  EXPECT_EQ(datafile("fun.tin").cookies, std::vector<std::string>{"New|"});
+}
+
+// Failures of the files themselves: each leaves exactly what its line promises.
+TEST_F(BakerRun, WorkFileThatCannotBeCreated) {
+  writeFileText(dir.file("fun.dat"), "A\r\n");
+  writeFileText(dir.file("FUN.TIN"), "earlier");
+  ASSERT_EQ(mkdir(dir.file("FUN.$$$").c_str(), 0755), 0);
+  const ProgramRun run = bake("fun");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "Couldn't create FUN.$$$\n");
+  EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "earlier");
+}
+
+TEST_F(BakerRun, DatafileThatCannotBeCreatedIsLeftAsItWas) {
+  writeFileText(dir.file("fun.dat"), "A\r\n");
+  writeFileText(dir.file("ro.dat"), "B\r\n");
+  writeFileText(dir.file("RO.TIN"), "read-only earlier datafile");
+  ASSERT_EQ(chmod(dir.file("RO.TIN").c_str(), 0444), 0);
+  ASSERT_EQ(mkdir(dir.file("FUN.TIN").c_str(), 0755), 0);
+  for (const std::string name : {"fun", "ro"}) {
+    const ProgramRun run = bake(name);
+    EXPECT_EQ(run.exitCode, 1) << name;
+    EXPECT_NE(run.out.find("Found 1 cookies. Writing cookie-file..\n"), std::string::npos);
+    EXPECT_EQ(run.err, "Couldn't write header.. Disk full?\n");
+  }
+  EXPECT_EQ(readFileText(dir.file("RO.TIN")), "read-only earlier datafile");
+  struct stat info {};
+  EXPECT_EQ(stat(dir.file("FUN.TIN").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  // The work files stay with every cookie body.
+  EXPECT_EQ(readFileBytes(dir.file("FUN.$$$"))->size(), 2u);
+  EXPECT_EQ(readFileBytes(dir.file("RO.$$$"))->size(), 2u);
+}
+
+TEST_F(BakerRun, ReadOnlyTextFileIsBaked) {
+  writeFileText(dir.file("fun.dat"), "A\r\n");
+  ASSERT_EQ(chmod(dir.file("fun.dat").c_str(), 0444), 0);
+  EXPECT_EQ(bake("fun").exitCode, 0);
+  EXPECT_TRUE(datafile().consistent);
+}
+
+// A full disk, made real with a file-size limit, at each step of the writing.
+TEST_F(BakerRun, FullDiskAtEachStep) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cookies;
+    std::uint64_t limit;
+    std::string line;
+    bool workFileStays;
+  };
+  // 3 cookies of 100 bytes: dataOffset 107, file 407 bytes.
+  const std::vector<std::string> three(3, std::string(99, 'c'));
+  // 20 cookies of 2 bytes: dataOffset 209.
+  const std::vector<std::string> twenty(20, "a");
+  const Case cases[] = {
+      {"cookie", three, 250, "Couldn't write cookie.. Disk full?", false},
+      {"header", {"short"}, 50, "Couldn't write header.. Disk full?", true},
+      {"index", twenty, 150, "Couldn't write Index.. Disk full?", true},
+      {"copy", three, 350, "Couldn't copy cookies.. Disk full?", false},
+  };
+  for (const Case& c : cases) {
+    TempDir scratch;
+    writeFileText(scratch.file("fun.dat"), cookieFile(c.cookies));
+    ProgramOptions options;
+    options.workingDirectory = scratch.path();
+    options.fileSizeLimit = c.limit;
+    const ProgramRun run = runProgram(TINFILL_PATH, {"fun"}, options);
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_EQ(run.err, c.line + "\n") << c.name;
+    EXPECT_FALSE(fileExists(scratch.file("FUN.TIN"))) << c.name;
+    EXPECT_EQ(fileExists(scratch.file("FUN.$$$")), c.workFileStays) << c.name;
+    if (c.workFileStays) {
+      std::uint64_t bodies = 0;
+      for (const std::string& cookie : c.cookies) bodies += cookie.size() + 1;
+      EXPECT_EQ(readFileBytes(scratch.file("FUN.$$$"))->size(), bodies) << c.name;
+    }
+  }
+}
+
+TEST_F(BakerRun, AFullDiskWhileReadingLeavesAnEarlierDatafileUntouched) {
+  writeFileText(dir.file("fun.dat"), cookieFile(std::vector<std::string>(10, std::string(99, 'c'))));
+  writeFileText(dir.file("FUN.TIN"), "earlier");
+  const ProgramRun run = bake(std::vector<std::string>{"fun"}, 500);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "Couldn't write cookie.. Disk full?\n");
+  EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "earlier");
+  EXPECT_FALSE(fileExists(dir.file("FUN.$$$")));
+}
+
+TEST_F(BakerRun, CtrlCEndsTheRunAtOnce) {
+  // The text file is a pipe that never ends, so the run waits inside a read.
+  ASSERT_EQ(mkfifo(dir.file("fun.dat").c_str(), 0644), 0);
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  const ProgramRun run = runProgram(
+      "/bin/sh",
+      {"-c", std::string("exec 3<>fun.dat; '") + TINFILL_PATH +
+                 "' fun & sleep 0.5; kill -INT $!; wait $!"},
+      options);
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.err, "^C\n");
+  EXPECT_TRUE(fileExists(dir.file("FUN.$$$")));
+  EXPECT_FALSE(fileExists(dir.file("FUN.TIN")));
+}
+
+TEST_F(BakerRun, AClosedConsoleDoesNotChangeTheRun) {
+  writeFileText(dir.file("fun.dat"), "A\r\n");
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  const ProgramRun run = runProgram(
+      "/bin/sh", {"-c", std::string("'") + TINFILL_PATH + "' fun | true; echo ${PIPESTATUS:-done}"},
+      options);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(datafile().consistent);
+}
+
+}  // namespace
+}  // namespace tin::testing

@@ -107,6 +107,16 @@ TEST(Positions, FollowTheLayout) {
   EXPECT_EQ(cookieBodyPosition(header, 0x20), 0x100000010ull);
 }
 
+TEST(Positions, SizeOfACurrentLayoutFile) {
+  EXPECT_EQ(currentLayoutSize(0, 0), 89u);
+  EXPECT_EQ(currentLayoutSize(1, 6), 101u);
+  EXPECT_EQ(currentLayoutSize(2, 17), 118u);
+  // The largest collection a datafile can hold, and one byte more.
+  EXPECT_EQ(currentLayoutSize(1, MaxDatafileSize - 95), MaxDatafileSize);
+  EXPECT_GT(currentLayoutSize(1, MaxDatafileSize - 94), MaxDatafileSize);
+  EXPECT_GT(currentLayoutSize(0xFFFFFFFFull, 0), MaxDatafileSize);
+}
+
 TEST(Scramble, TwiceGivesBackThePlainBytes) {
   std::vector<std::uint8_t> body = {'A', '|', 'B', '|', 0, 255};
   const std::vector<std::uint8_t> plain = body;
