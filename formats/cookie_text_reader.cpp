@@ -19,7 +19,17 @@ bool fillBuffer(CookieTextReader& reader) {
     reader.failed = true;
     reader.failure = result;
   } else if (moved == 0) {
-    reader.hostEnded = true;
+    // Nothing came: the end only if the file really ends here, else a read that
+    // failed without saying so, which must not pass for the end of the collection.
+    std::uint64_t position = 0;
+    std::uint64_t size = 0;
+    if (filePosition(reader.file, position) == DosResult::Ok &&
+        fileSize(reader.file, size) == DosResult::Ok && position < size) {
+      reader.failed = true;
+      reader.failure = DosResult::GeneralFailure;
+    } else {
+      reader.hostEnded = true;
+    }
   }
   return moved > 0;
 }

@@ -137,21 +137,22 @@ TEST(CookieTextReader, AReadFailureInMidFileIsReportedNotTakenForTheEnd) {
   std::string input;
   while (input.size() < 2 * TextBufferSize) input += "A cookie line\r\n\r\n";
   writeFileText(dir.file("in.dat"), input);
-  CookieTextReader reader;
-  ASSERT_EQ(open(reader, dir.file("in.dat")), DosResult::Ok);
-  armFault({FileOperation::Read, operationCount(FileOperation::Read) + 2, 1, FaultEffect::Fail,
-            DosResult::GeneralFailure});
-  auto cookie = std::make_unique<CookieText>();
-  ReadOutcome outcome = ReadOutcome::Cookie;
-  int cookies = 0;
-  while (outcome == ReadOutcome::Cookie && cookies < 100000) {
-    outcome = readCookie(reader, *cookie);
-    ++cookies;
+  // A refused read, and a read that brings nothing before the file's end.
+  for (const FaultEffect effect : {FaultEffect::Fail, FaultEffect::ShortZero}) {
+    CookieTextReader reader;
+    ASSERT_EQ(open(reader, dir.file("in.dat")), DosResult::Ok);
+    armFault({FileOperation::Read, operationCount(FileOperation::Read) + 2, 1, effect,
+              DosResult::GeneralFailure});
+    auto cookie = std::make_unique<CookieText>();
+    ReadOutcome outcome = ReadOutcome::Cookie;
+    for (int cookies = 0; outcome == ReadOutcome::Cookie && cookies < 100000; ++cookies) {
+      outcome = readCookie(reader, *cookie);
+    }
+    disarmFault();
+    EXPECT_EQ(outcome, ReadOutcome::ReadFailed);
+    EXPECT_EQ(readCookie(reader, *cookie), ReadOutcome::ReadFailed);
+    EXPECT_EQ(close(reader), DosResult::Ok);
   }
-  disarmFault();
-  EXPECT_EQ(outcome, ReadOutcome::ReadFailed);
-  EXPECT_EQ(readCookie(reader, *cookie), ReadOutcome::ReadFailed);
-  EXPECT_EQ(close(reader), DosResult::Ok);
 }
 
 }  // namespace
