@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -109,11 +110,18 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
+    // TIN_TEST_WRAPPER (say, "valgrind -q --error-exitcode=99") runs our programs under a tool.
+    std::vector<std::string> wrapper;
+    if (const char* text = std::getenv("TIN_TEST_WRAPPER"); text && program.rfind("/bin/", 0) != 0) {
+      std::istringstream words(text);
+      for (std::string word; words >> word;) wrapper.push_back(word);
+    }
     std::vector<char*> argv;
+    for (std::string& word : wrapper) argv.push_back(word.data());
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    execve(program.c_str(), argv.data(), environ);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(outPipe[1]);

@@ -51,7 +51,8 @@ struct ProgramOptions {
   int timeoutSeconds = 60;                     // killed (SIGKILL) after this long
 };
 
-// Runs `program` with `arguments` and waits for it.
+// Runs `program` with `arguments` and waits for it. When the environment holds
+// TIN_TEST_WRAPPER, the program runs under that command (a memory checker).
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const ProgramOptions& options);
 

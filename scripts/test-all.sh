@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the release build, the same tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets briefly (when
+# clang is present) and, as root, the Debian package installed and removed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "release build and tests"
+cmake --workflow --preset test
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+cmake --workflow --preset asan-ubsan
+
+step "fuzz targets, briefly"
+bash .ci/fuzz-smoke
+
+if [ "$(id -u)" -eq 0 ] && command -v dpkg >/dev/null; then
+  step "Debian package: install, run, remove"
+  bash .ci/package-check build/release
+else
+  step "Debian package check skipped (needs root and dpkg)"
+fi
+
+step "all tests passed"

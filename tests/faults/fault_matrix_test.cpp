@@ -1,0 +1,126 @@
+// Every file operation of a clean run, failed in turn, in every way a file
+// operation can fail; after each run the files on disk must still be sound.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/current_datafile.h"
+#include "support/test_files.h"
+
+namespace tin::testing {
+namespace {
+
+constexpr int OperationKinds = 7;
+const char* const OperationNames[OperationKinds] = {"open", "create", "read", "write",
+                                                    "seek", "close",  "erase"};
+
+struct FaultKind {
+  int operation;  // index into OperationNames
+  const char* effect;
+  int code;
+};
+
+// Refusals with the codes a host gives most, and short transfers.
+const FaultKind FaultKinds[] = {
+    {0, "fail", 2},   {0, "fail", 5},          {0, "fail", 162},         {1, "fail", 5},
+    {1, "fail", 161}, {2, "fail", 162},        {2, "short-half", 0},     {2, "short-zero", 0},
+    {3, "fail", 161}, {3, "short-half", 0},    {3, "short-zero", 0},     {4, "fail", 162},
+    {5, "fail", 162}, {6, "fail", 5},
+};
+
+struct Counts {
+  std::array<std::uint64_t, OperationKinds> calls{};
+  bool fired = false;
+};
+
+Counts readCounts(const std::string& path) {
+  Counts counts;
+  std::istringstream in(readFileText(path).value_or(""));
+  for (auto& calls : counts.calls) in >> calls;
+  int fired = 0;
+  in >> fired;
+  counts.fired = fired != 0;
+  return counts;
+}
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string describe(const FaultKind& kind, std::uint64_t call) {
+  return std::string(OperationNames[kind.operation]) + ":" + kind.effect + ":" +
+         std::to_string(call) + ":" + std::to_string(kind.code);
+}
+
+struct FaultRun {
+  ProgramRun run;
+  Counts counts;
+};
+
+FaultRun runWithFault(const std::string& program, const TempDir& dir, const std::string& argument,
+                      const std::string& fault) {
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  options.timeoutSeconds = 30;
+  const std::string countsPath = dir.path() + "-counts";
+  options.environment.push_back("TIN_FAULT_COUNTS=" + countsPath);
+  if (!fault.empty()) options.environment.push_back("TIN_FAULT=" + fault);
+  FaultRun result;
+  result.run = runProgram(program, {argument}, options);
+  result.counts = readCounts(countsPath);
+  std::remove(countsPath.c_str());
+  return result;
+}
+
+const std::string SampleCollection =
+    "%A sample for the fault matrix\r\n\r\n"
+    "First cookie,\r\ntwo lines.\r\n\r\n"
+    "Second cookie.\r\n\r\n%\r\n\r\n"
+    "Third | cookie with a bar.\r\n\r\n" +
+    std::string(300, 'w') + "\r\n\r\n";
+const std::string EarlierDatafile = "an earlier datafile that must survive a failed run";
+
+TEST(FaultMatrix, TinFillNeverLeavesABrokenDatafile) {
+  TempDir cleanDir;
+  writeFileText(cleanDir.file("fun.dat"), SampleCollection);
+  const FaultRun clean = runWithFault(TINFILL_FAULTY_PATH, cleanDir, "fun", "");
+  ASSERT_EQ(clean.run.exitCode, 0) << clean.run.err;
+  const Bytes goodDatafile = readFileBytes(cleanDir.file("FUN.TIN")).value();
+  const DecodedDatafile decoded = decodeCurrentDatafile(goodDatafile);
+  ASSERT_TRUE(decoded.consistent);
+  const Bytes bodies(goodDatafile.begin() + decoded.header.dataOffset, goodDatafile.end());
+
+  int runs = 0;
+  for (const FaultKind& kind : FaultKinds) {
+    for (std::uint64_t call = 1; call <= clean.counts.calls[kind.operation]; ++call) {
+      const std::string fault = describe(kind, call);
+      TempDir dir;
+      writeFileText(dir.file("fun.dat"), SampleCollection);
+      writeFileText(dir.file("FUN.TIN"), EarlierDatafile);
+      const FaultRun faulty = runWithFault(TINFILL_FAULTY_PATH, dir, "fun", fault);
+      ++runs;
+      const ProgramRun& run = faulty.run;
+      ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << fault << " exit " << run.exitCode;
+      const auto datafile = readFileBytes(dir.file("FUN.TIN"));
+      const auto workFile = readFileBytes(dir.file("FUN.$$$"));
+      if (run.exitCode == 0) {
+        EXPECT_EQ(run.err, "") << fault;
+        EXPECT_TRUE(datafile == goodDatafile) << fault << ": exit 0 with a wrong datafile";
+      } else {
+        EXPECT_EQ(lineCount(run.err), 1u) << fault << ": " << run.err;
+        EXPECT_TRUE(!datafile || *datafile == bytesOf(EarlierDatafile))
+            << fault << ": a failed run left a datafile behind";
+      }
+      EXPECT_TRUE(!workFile || *workFile == bodies) << fault << ": the work file holds other bytes";
+      EXPECT_TRUE(faulty.counts.fired) << fault;
+    }
+  }
+  EXPECT_GT(runs, 30);
+}
+
+}  // namespace
+}  // namespace tin::testing
