@@ -106,7 +106,8 @@ DosResult open(CookieTextReader& reader, std::string_view path) {
 ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie) {
   Line line;
   for (;;) {
-    if (atEndOfInput(reader)) return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::EndOfInput;
+    if (atEndOfInput(reader))
+      return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::EndOfInput;
     readLine(reader, line);
     if (line.length == 0) continue;
     if (line.chars[0] != '%') break;

@@ -24,7 +24,8 @@ namespace tin {
 inline constexpr std::size_t TitleCapacity = 32;
 inline constexpr std::size_t DescriptionCapacity = 40;
 // title + version + description + cookieCount + dataOffset
-inline constexpr std::size_t HeaderSize = (1 + TitleCapacity) + 1 + (1 + DescriptionCapacity) + 4 + 4;
+inline constexpr std::size_t HeaderSize =
+    (1 + TitleCapacity) + 1 + (1 + DescriptionCapacity) + 4 + 4;
 // offset + length
 inline constexpr std::size_t IndexEntrySize = 4 + 2;
 inline constexpr std::size_t LegacyIndexEntrySize = 4 + 1;

@@ -8,7 +8,8 @@ CookieLine nextToken(CookieLine& source, std::string_view delimiters) {
   delimiters = delimiters.substr(0, DelimiterCapacity);
   const std::string_view text = source.view();
   std::size_t end = 0;
-  while (end < text.size() && delimiters.find(upperCaseAscii(text[end])) == std::string_view::npos) {
+  while (end < text.size() &&
+         delimiters.find(upperCaseAscii(text[end])) == std::string_view::npos) {
     ++end;
   }
   CookieLine token;

@@ -24,8 +24,7 @@ struct BufferedOutput {
 };
 
 // Sets the output up for `file`, whose current position is `position`.
-void attachOutput(BufferedOutput& output, File& file, std::size_t capacity,
-                  std::uint64_t position);
+void attachOutput(BufferedOutput& output, File& file, std::size_t capacity, std::uint64_t position);
 // Queues `count` bytes. Returns false once any write of this output has failed;
 // from then on nothing more is written.
 bool appendOutput(BufferedOutput& output, const void* data, std::size_t count);

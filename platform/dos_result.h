@@ -6,19 +6,19 @@
 
 namespace tin {
 
-enum class [[nodiscard]] DosResult : std::uint16_t {
-  Ok = 0,
-  FileNotFound = 2,
-  PathNotFound = 3,
-  TooManyOpenFiles = 4,
-  AccessDenied = 5,
-  InvalidAccessCode = 12,
-  FileNotOpen = 103,
-  // Device errors are 150 + the device error number.
-  WriteProtected = 150,
-  DriveNotReady = 152,
-  DiskFull = 161,  // no DOS device number of its own: the host's "no space left"
-  GeneralFailure = 162,
+enum class [[nodiscard]] DosResult : std::uint16_t{
+    Ok = 0,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    InvalidAccessCode = 12,
+    FileNotOpen = 103,
+    // Device errors are 150 + the device error number.
+    WriteProtected = 150,
+    DriveNotReady = 152,
+    DiskFull = 161,  // no DOS device number of its own: the host's "no space left"
+    GeneralFailure = 162,
 };
 
 // Maps a host error number to its DOS result. The one table of its kind.

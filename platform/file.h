@@ -31,8 +31,7 @@ struct File {
 inline bool isOpen(const File& file) { return file.descriptor >= 0; }
 
 // Opens an existing file. `inheritable` keeps the handle across exec.
-DosResult openFile(std::string_view path, FileAccess access, File& file,
-                   bool inheritable = false);
+DosResult openFile(std::string_view path, FileAccess access, File& file, bool inheritable = false);
 // Opens an existing file with a DOS open-mode byte: access in bits 0-2 (0 read,
 // 1 write, 2 read-write, anything else InvalidAccessCode), sharing in bits 4-6
 // (accepted, not enforced: the host has no sharing modes), bit 7 = not inherited.

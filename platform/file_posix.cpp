@@ -67,8 +67,7 @@ DosResult refuseByRules(const std::string& hostPath, bool writing, bool& exists)
   return DosResult::Ok;
 }
 
-DosResult openHostFile(std::string_view path, int flags, bool writing, File& file,
-                       bool& existed) {
+DosResult openHostFile(std::string_view path, int flags, bool writing, File& file, bool& existed) {
   file = File{};  // a reused record lets go of its old handle
   std::string hostPath;
   DosResult result = lookUpName(path, hostPath);

@@ -1,7 +1,6 @@
 // The real TinFill, run in a temporary folder: console, exit code and the files
 // left behind, for success and for every failure line.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -17,7 +16,8 @@ const std::string Banner =
     "TinFill 2.1 - bakes cookie text files into cookie datafiles. No warranty of any kind.\n"
     "Written by the TinFill developers <tinfill@example.org>, last revised 2026-12-16.\n\n\n";
 
-std::string cookieFile(const std::vector<std::string>& cookies, const std::string& description = "") {
+std::string cookieFile(const std::vector<std::string>& cookies,
+                       const std::string& description = "") {
   std::string text = description.empty() ? "" : "%" + description + "\r\n\r\n";
   for (const std::string& cookie : cookies) text += cookie + "\r\n\r\n";
   return text;
@@ -47,7 +47,8 @@ TEST_F(BakerRun, BakesACollection) {
   writeFileText(dir.file("fun.dat"), "%Sayings\r\nA\r\nB\r\n\r\nC\r\n");
   const ProgramRun run = bake("fun");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, Banner + "Baking FUN.DAT into FUN.TIN ..\nFound 2 cookies. Writing cookie-file..\n");
+  EXPECT_EQ(run.out,
+            Banner + "Baking FUN.DAT into FUN.TIN ..\nFound 2 cookies. Writing cookie-file..\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FUN.TIN", "fun.dat"}));
   const DecodedDatafile decoded = datafile();
@@ -181,7 +182,8 @@ TEST_F(BakerRun, BaseNamesAndWhereTheFilesAre) {
 
 TEST_F(BakerRun, MissingTextFile) {
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, std::vector<std::string>{""}, std::vector<std::string>{"nothing", "more"}}) {
+       {std::vector<std::string>{}, std::vector<std::string>{""},
+        std::vector<std::string>{"nothing", "more"}}) {
     const ProgramRun run = bake(arguments);
     const std::string base = arguments.empty() || arguments[0].empty() ? "" : "NOTHING";
     EXPECT_EQ(run.exitCode, 1);
@@ -285,7 +287,8 @@ TEST_F(BakerRun, FullDiskAtEachStep) {
 }
 
 TEST_F(BakerRun, AFullDiskWhileReadingLeavesAnEarlierDatafileUntouched) {
-  writeFileText(dir.file("fun.dat"), cookieFile(std::vector<std::string>(10, std::string(99, 'c'))));
+  writeFileText(dir.file("fun.dat"),
+                cookieFile(std::vector<std::string>(10, std::string(99, 'c'))));
   writeFileText(dir.file("FUN.TIN"), "earlier");
   const ProgramRun run = bake(std::vector<std::string>{"fun"}, 500);
   EXPECT_EQ(run.exitCode, 1);
@@ -299,11 +302,10 @@ TEST_F(BakerRun, CtrlCEndsTheRunAtOnce) {
   ASSERT_EQ(mkfifo(dir.file("fun.dat").c_str(), 0644), 0);
   ProgramOptions options;
   options.workingDirectory = dir.path();
-  const ProgramRun run = runProgram(
-      "/bin/sh",
-      {"-c", std::string("exec 3<>fun.dat; '") + TINFILL_PATH +
-                 "' fun & sleep 0.5; kill -INT $!; wait $!"},
-      options);
+  const ProgramRun run = runProgram("/bin/sh",
+                                    {"-c", std::string("exec 3<>fun.dat; '") + TINFILL_PATH +
+                                               "' fun & sleep 0.5; kill -INT $!; wait $!"},
+                                    options);
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_EQ(run.err, "^C\n");
   EXPECT_TRUE(fileExists(dir.file("FUN.$$$")));

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "baker/base_name.h"
+
+#include <gtest/gtest.h>
 
 namespace tin {
 namespace {

@@ -26,9 +26,9 @@ struct FaultKind {
 
 // Refusals with the codes a host gives most, and short transfers.
 const FaultKind FaultKinds[] = {
-    {0, "fail", 2},   {0, "fail", 5},          {0, "fail", 162},         {1, "fail", 5},
-    {1, "fail", 161}, {2, "fail", 162},        {2, "short-half", 0},     {2, "short-zero", 0},
-    {3, "fail", 161}, {3, "short-half", 0},    {3, "short-zero", 0},     {4, "fail", 162},
+    {0, "fail", 2},   {0, "fail", 5},       {0, "fail", 162},     {1, "fail", 5},
+    {1, "fail", 161}, {2, "fail", 162},     {2, "short-half", 0}, {2, "short-zero", 0},
+    {3, "fail", 161}, {3, "short-half", 0}, {3, "short-zero", 0}, {4, "fail", 162},
     {5, "fail", 162}, {6, "fail", 5},
 };
 

@@ -35,8 +35,10 @@ ReadResult readAll(const std::string& content) {
       EXPECT_EQ(readCookie(reader, *cookie), ReadOutcome::EndOfInput);
       break;
     }
-    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(cookie->length, cookie->bytes.size()));
-    result.cookies.emplace_back(cookie->bytes.begin(), cookie->bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+    const auto kept =
+        static_cast<std::size_t>(std::min<std::uint64_t>(cookie->length, cookie->bytes.size()));
+    result.cookies.emplace_back(cookie->bytes.begin(),
+                                cookie->bytes.begin() + static_cast<std::ptrdiff_t>(kept));
     result.firstLines.push_back(cookie->firstLine);
   }
   result.description = std::string(reader.description.view());
@@ -68,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ReaderTable,
     ::testing::Values(
         ReaderCase{"EmptyFile", "", {}, ""},
-        ReaderCase{"CtrlZFirst", "\x1a" "A\r\n", {}, ""},
+        ReaderCase{"CtrlZFirst",
+                   "\x1a"
+                   "A\r\n",
+                   {},
+                   ""},
         ReaderCase{"OnlyEmptyAndDescriptionLines", "\r\n%one\r\n\r\n%two\r\n\r\n", {}, "two"},
         ReaderCase{"TwoCookies", "A\r\nB\r\n\r\nC\r\n", {"A|B|", "C|"}, ""},
         ReaderCase{"TrailingEmptyAndDescriptionLines", "A\r\n\r\n\r\n%d\r\n\r\n", {"A|"}, "d"},
@@ -76,14 +82,22 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"LoneCrEndsLines", "A\rB\r\rC\r", {"A|B|", "C|"}, ""},
         ReaderCase{"CrCrLfEndsTheCookie", "A\r\r\nB\r\n", {"A|", "B|"}, ""},
         ReaderCase{"LfOnlyStaysInsideTheLine", "A\nB\n\nC\n", {"A\nB\n\nC\n|"}, ""},
-        ReaderCase{"LfOnlyFileOf300Bytes", std::string(150, 'a') + "\n" + std::string(149, 'b'),
-                   {std::string(150, 'a') + "\n" + std::string(104, 'b')}, ""},
-        ReaderCase{"CtrlZInsideALine", "AB\x1a" "CD\r\n\r\nE\r\n", {"AB|"}, ""},
-        ReaderCase{"LineOf300Characters", Line300 + "\r\nB\r\n", {std::string(255, 'x') + "B|"}, ""},
+        ReaderCase{"LfOnlyFileOf300Bytes",
+                   std::string(150, 'a') + "\n" + std::string(149, 'b'),
+                   {std::string(150, 'a') + "\n" + std::string(104, 'b')},
+                   ""},
+        ReaderCase{"CtrlZInsideALine",
+                   "AB\x1a"
+                   "CD\r\n\r\nE\r\n",
+                   {"AB|"},
+                   ""},
+        ReaderCase{
+            "LineOf300Characters", Line300 + "\r\nB\r\n", {std::string(255, 'x') + "B|"}, ""},
         ReaderCase{"LineOf255Characters", Line255 + "\r\nB\r\n", {Line255 + "B|"}, ""},
         ReaderCase{"LineOf254Characters", Line254 + "\r\n", {Line254 + "|"}, ""},
         ReaderCase{"PercentAloneEmptiesTheDescription", "%old\r\n%\r\nA\r\n", {"A|"}, ""},
-        ReaderCase{"DescriptionCutAt40", "%" + std::string(50, 'd') + "\r\n", {}, std::string(40, 'd')},
+        ReaderCase{
+            "DescriptionCutAt40", "%" + std::string(50, 'd') + "\r\n", {}, std::string(40, 'd')},
         ReaderCase{"DoublePercent", "%%x\r\n", {}, "%x"},
         ReaderCase{"PercentInsideACookieIsText", "A\r\n%B\r\n", {"A|%B|"}, ""},
         ReaderCase{"LastDescriptionAnywhereWins", "%1\r\nA\r\n\r\n%2\r\nB\r\n", {"A|", "B|"}, "2"},

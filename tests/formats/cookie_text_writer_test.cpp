@@ -34,9 +34,9 @@ TEST(NextToken, CutsAtTheFirstDelimiter) {
       {"|A", "|", "", "A"},
       {"A||", "|", "A", "|"},
       {full255, "|", full255, ""},
-      {"abxcd", "X", "ab", "cd"},    // an upper-case delimiter stops at either case
+      {"abxcd", "X", "ab", "cd"},  // an upper-case delimiter stops at either case
       {"abXcd", "X", "ab", "cd"},
-      {"abxcd", "x", "abxcd", ""},   // a lower-case one never stops the scan
+      {"abxcd", "x", "abxcd", ""},  // a lower-case one never stops the scan
       {"a1b", "123", "a", "b"},
       // Only the first 40 delimiters count: '|' is the 41st here.
       {"A|B", std::string(40, '#') + "|", "A|B", ""},

@@ -1,10 +1,11 @@
+#include "formats/datafile.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "formats/coding.h"
-#include "formats/datafile.h"
 
 namespace tin {
 namespace {

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "platform/buffered_output.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <string>
 
-#include "platform/buffered_output.h"
 #include "support/test_files.h"
 
 namespace tin {
@@ -57,7 +57,8 @@ TEST(BufferedOutput, RemembersTheFirstByteThatDidNotLand) {
   bool accepted = true;
   {
     const FileSizeLimit limit(1000);
-    for (int i = 0; i < 100 && accepted; ++i) accepted = appendOutput(output, piece.data(), piece.size());
+    for (int i = 0; i < 100 && accepted; ++i)
+      accepted = appendOutput(output, piece.data(), piece.size());
     if (accepted) accepted = flushOutput(output);
   }
   EXPECT_FALSE(accepted);

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "platform/file.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/file.h"
 #include "platform/name_lookup.h"
 #include "support/test_files.h"
 
@@ -37,7 +37,8 @@ TEST(DosResultFromErrno, MapsHostErrorsToDosCodes) {
       {EFBIG, DosResult::DiskFull},
       {EIO, DosResult::GeneralFailure},
   };
-  for (const auto& [error, expected] : table) EXPECT_EQ(dosResultFromErrno(error), expected) << error;
+  for (const auto& [error, expected] : table)
+    EXPECT_EQ(dosResultFromErrno(error), expected) << error;
 }
 
 std::string contentOf(const std::string& path) {
@@ -114,7 +115,8 @@ TEST(ReadOnlyRule, RefusesWritingEmptyingAndErasing) {
   mkdir(dir.file("dir.dat").c_str(), 0755);
   File file;
   for (const std::string name : {"ro.dat", "dir.dat"}) {
-    EXPECT_EQ(openFile(dir.file(name), FileAccess::ReadWrite, file), DosResult::AccessDenied) << name;
+    EXPECT_EQ(openFile(dir.file(name), FileAccess::ReadWrite, file), DosResult::AccessDenied)
+        << name;
     EXPECT_EQ(openFile(dir.file(name), FileAccess::Write, file), DosResult::AccessDenied) << name;
     EXPECT_EQ(createFile(dir.file(name), file), DosResult::AccessDenied) << name;
     EXPECT_EQ(eraseFile(dir.file(name)), DosResult::AccessDenied) << name;

@@ -41,8 +41,9 @@ DecodedDatafile decodeCurrentDatafile(const Bytes& file) {
       result.problem = "body beyond the end";
       return result;
     }
-    Bytes body(file.begin() + static_cast<std::ptrdiff_t>(dataOffset + entry.offset),
-               file.begin() + static_cast<std::ptrdiff_t>(dataOffset + entry.offset + entry.length));
+    Bytes body(
+        file.begin() + static_cast<std::ptrdiff_t>(dataOffset + entry.offset),
+        file.begin() + static_cast<std::ptrdiff_t>(dataOffset + entry.offset + entry.length));
     scrambleBytes(body.data(), body.size());
     result.cookies.emplace_back(body.begin(), body.end());
     result.entries.push_back(entry);

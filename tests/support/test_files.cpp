@@ -44,7 +44,8 @@ TempDir::~TempDir() {
 
 void writeFileBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -103,23 +104,27 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     close(outPipe[1]);
     close(errPipe[0]);
     close(errPipe[1]);
-    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
+      _exit(126);
     if (options.fileSizeLimit) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
+    for (const std::string& setting : options.environment)
+      putenv(const_cast<char*>(setting.c_str()));
     // TIN_TEST_WRAPPER (say, "valgrind -q --error-exitcode=99") runs our programs under a tool.
     std::vector<std::string> wrapper;
-    if (const char* text = std::getenv("TIN_TEST_WRAPPER"); text && program.rfind("/bin/", 0) != 0) {
+    if (const char* text = std::getenv("TIN_TEST_WRAPPER");
+        text && program.rfind("/bin/", 0) != 0) {
       std::istringstream words(text);
       for (std::string word; words >> word;) wrapper.push_back(word);
     }
     std::vector<char*> argv;
     for (std::string& word : wrapper) argv.push_back(word.data());
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
@@ -131,7 +136,8 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   // Both pipes are drained together so that neither can fill up and block the child.
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   int open = 2;
   bool killed = false;
   while (open > 0) {
