@@ -30,7 +30,6 @@ constexpr std::string_view IndexWriteFailure = "Couldn't write Index.. Disk full
 constexpr std::string_view CopyFailure = "Couldn't copy cookies.. Disk full?";
 
 constexpr std::size_t OutputBufferSize = 256 * 1024;
-constexpr std::size_t CopyBlockSize = 256 * 1024;
 
 struct BakingRun {
   BaseName base;
@@ -83,13 +82,11 @@ int abandonCopy(BakingRun& run) {
   return BakingFailedExitCode;
 }
 
-// A buffered write of the datafile failed: the step that owns the first byte
-// that did not land reports it.
+// A buffered write of the header and index failed: the step that owns the
+// first byte that did not land reports it.
 int abandonDatafileWrite(BakingRun& run) {
   const std::uint64_t lost = run.datafileOutput.firstLostByte;
-  if (lost < HeaderSize) return abandonDatafile(run, HeaderWriteFailure);
-  if (lost < run.header.dataOffset) return abandonDatafile(run, IndexWriteFailure);
-  return abandonCopy(run);
+  return abandonDatafile(run, lost < HeaderSize ? HeaderWriteFailure : IndexWriteFailure);
 }
 
 // Steps 5 to 8: every cookie scrambled into the work file. Returns 0 when the
@@ -168,22 +165,16 @@ int writeDatafile(BakingRun& run) {
   const EncodedIndexEntry trailingEntry{};
   appendOutput(out, trailingEntry.data(), trailingEntry.size());
   run.header.dataOffset = dataOffsetFor(cookieCount);
-  if (out.failed) return abandonDatafileWrite(run);
+  if (!flushOutput(out)) return abandonDatafileWrite(run);
 
   if (openFile(fileName(run, ".$$$"), FileAccess::ReadWrite, run.workFile) != DosResult::Ok) {
     return abandonCopy(run);
   }
-  auto block = std::make_unique<std::uint8_t[]>(CopyBlockSize);
-  for (std::uint64_t remaining = run.dataSize; remaining > 0;) {
-    std::size_t moved = 0;
-    const std::size_t wanted = remaining < CopyBlockSize ? remaining : CopyBlockSize;
-    if (readFile(run.workFile, block.get(), wanted, moved) != DosResult::Ok || moved == 0) {
-      return abandonCopy(run);
-    }
-    if (!appendOutput(out, block.get(), moved)) return abandonDatafileWrite(run);
-    remaining -= moved;
+  std::uint64_t copied = 0;
+  if (copyFileBytes(run.workFile, run.datafile, run.dataSize, copied) != DosResult::Ok ||
+      copied != run.dataSize) {
+    return abandonCopy(run);
   }
-  if (!flushOutput(out)) return abandonDatafileWrite(run);
 
   const EncodedHeader finalHeader = encodeHeader(run.header);
   std::size_t moved = 0;

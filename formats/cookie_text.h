@@ -53,6 +53,7 @@ struct CookieTextReader {
   DosResult failure = DosResult::Ok;
   std::uint64_t linesRead = 0;
   Description description;
+  Line line;  // the line being read, kept here so that it is not set up anew for every cookie
 };
 
 enum class ReadOutcome : std::uint8_t { Cookie, EndOfInput, ReadFailed };
@@ -74,7 +75,7 @@ DosResult create(CookieTextWriter& writer, std::string_view path);
 // "%" + description, then an empty line.
 void writeDescription(CookieTextWriter& writer, const Description& description);
 // The cookie text cut into lines at each '|', then an empty line.
-void writeCookie(CookieTextWriter& writer, CookieLine cookieText);
+void writeCookie(CookieTextWriter& writer, const CookieLine& cookieText);
 // Whether a write has failed so far; the file then misses bytes.
 inline bool writeFailed(const CookieTextWriter& writer) { return writer.output.failed; }
 // Writes out what is buffered and closes the file. Reports the first failure of

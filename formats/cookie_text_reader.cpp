@@ -15,6 +15,15 @@ bool fillBuffer(CookieTextReader& reader) {
   const DosResult result = readFile(reader.file, reader.buffer.get(), TextBufferSize, moved);
   reader.next = 0;
   reader.filled = moved;
+  if (result == DosResult::Ok && moved > 0) {
+    // The input ends in front of a Ctrl-Z: whatever stands behind it is never used.
+    if (const void* endOfText = std::memchr(reader.buffer.get(), EndOfText, moved)) {
+      reader.filled = static_cast<std::size_t>(static_cast<const std::uint8_t*>(endOfText) -
+                                               reader.buffer.get());
+      reader.hostEnded = true;
+    }
+    return reader.filled > 0;
+  }
   if (result != DosResult::Ok) {
     reader.failed = true;
     reader.failure = result;
@@ -31,29 +40,27 @@ bool fillBuffer(CookieTextReader& reader) {
       reader.hostEnded = true;
     }
   }
-  return moved > 0;
+  return false;
 }
 
-// The next byte, or -1 at the end of the file.
+// The next byte, or -1 at the end of the input.
 int peekByte(CookieTextReader& reader) {
   if (!fillBuffer(reader)) return -1;
   return reader.buffer[reader.next];
 }
 
-bool atEndOfInput(CookieTextReader& reader) {
-  const int next = peekByte(reader);
-  return next < 0 || next == EndOfText;
-}
+// The buffer never holds a Ctrl-Z (fillBuffer ends the input in front of it).
+bool atEndOfInput(CookieTextReader& reader) { return !fillBuffer(reader); }
 
-// Advances past the bytes that are not CR or Ctrl-Z, at most `limit` of them,
-// handing each run of them to `take`.
+// Advances past the bytes before the next CR, at most `limit` of them, handing
+// each run of them to `take`.
 template <typename Take>
 void scanToLineEnd(CookieTextReader& reader, std::size_t limit, Take take) {
   while (limit > 0 && fillBuffer(reader)) {
     const std::uint8_t* begin = reader.buffer.get() + reader.next;
     const std::uint8_t* end = begin + std::min(limit, reader.filled - reader.next);
-    const std::uint8_t* stop = begin;
-    while (stop < end && *stop != CarriageReturn && *stop != EndOfText) ++stop;
+    const void* lineEnd = std::memchr(begin, CarriageReturn, static_cast<std::size_t>(end - begin));
+    const std::uint8_t* stop = lineEnd ? static_cast<const std::uint8_t*>(lineEnd) : end;
     const auto count = static_cast<std::size_t>(stop - begin);
     take(begin, count);
     reader.next += count;
@@ -63,6 +70,20 @@ void scanToLineEnd(CookieTextReader& reader, std::size_t limit, Take take) {
 }
 
 void readLine(CookieTextReader& reader, Line& line) {
+  // Most lines stand whole in the buffer, with the byte behind their CR.
+  const std::size_t available = reader.filled - reader.next;
+  const std::uint8_t* begin = reader.buffer.get() + reader.next;
+  if (const void* lineEnd =
+          std::memchr(begin, CarriageReturn, std::min(available, LineCapacity + 1))) {
+    const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lineEnd) - begin);
+    if (length + 1 < available) {
+      std::memcpy(line.chars.data(), begin, length);
+      line.length = static_cast<std::uint8_t>(length);
+      reader.next += length + (begin[length + 1] == LineFeed ? 2 : 1);
+      ++reader.linesRead;
+      return;
+    }
+  }
   line.length = 0;
   if (atEndOfInput(reader)) return;
   scanToLineEnd(reader, LineCapacity, [&](const std::uint8_t* bytes, std::size_t count) {
@@ -104,7 +125,7 @@ DosResult open(CookieTextReader& reader, std::string_view path) {
 }
 
 ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie) {
-  Line line;
+  Line& line = reader.line;
   for (;;) {
     if (atEndOfInput(reader))
       return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::EndOfInput;

@@ -27,12 +27,15 @@ void writeDescription(CookieTextWriter& writer, const Description& description) 
   writeLine(writer, {});
 }
 
-void writeCookie(CookieTextWriter& writer, CookieLine cookieText) {
-  const std::string_view separator(&LineSeparator, 1);
+void writeCookie(CookieTextWriter& writer, const CookieLine& cookieText) {
+  // The cut nextToken makes with the delimiter "|", without copying the rest of
+  // the text for every line: '|' is no letter, so letter case plays no part.
+  std::string_view rest = cookieText.view();
   do {
-    const CookieLine token = nextToken(cookieText, separator);
-    writeLine(writer, token.view());
-  } while (cookieText.length > 0);
+    const std::size_t separator = rest.find(LineSeparator);
+    writeLine(writer, rest.substr(0, separator));
+    rest.remove_prefix(separator == std::string_view::npos ? rest.size() : separator + 1);
+  } while (!rest.empty());
   writeLine(writer, {});
 }
 

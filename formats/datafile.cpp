@@ -1,6 +1,7 @@
 #include "formats/datafile.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "formats/coding.h"
 
@@ -29,7 +30,16 @@ void decodeText(const std::uint8_t* in, ShortString<Capacity>& text) {
 }  // namespace
 
 void scrambleBytes(std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) bytes[i] ^= ScrambleKey;
+  // Eight bytes at a time: every body byte of a collection passes through here.
+  constexpr std::uint64_t WideKey = 0x0101010101010101ull * ScrambleKey;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    word ^= WideKey;
+    std::memcpy(bytes + i, &word, 8);
+  }
+  for (; i < count; ++i) bytes[i] ^= ScrambleKey;
 }
 
 EncodedHeader encodeHeader(const CookieHeader& header) {

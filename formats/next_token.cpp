@@ -1,15 +1,18 @@
 #include <algorithm>
+#include <bitset>
 
 #include "formats/cookie_text.h"
 
 namespace tin {
 
 CookieLine nextToken(CookieLine& source, std::string_view delimiters) {
-  delimiters = delimiters.substr(0, DelimiterCapacity);
+  std::bitset<256> stops;
+  for (const char delimiter : delimiters.substr(0, DelimiterCapacity)) {
+    stops.set(static_cast<std::uint8_t>(delimiter));
+  }
   const std::string_view text = source.view();
   std::size_t end = 0;
-  while (end < text.size() &&
-         delimiters.find(upperCaseAscii(text[end])) == std::string_view::npos) {
+  while (end < text.size() && !stops.test(static_cast<std::uint8_t>(upperCaseAscii(text[end])))) {
     ++end;
   }
   CookieLine token;

@@ -43,6 +43,10 @@ DosResult createFile(std::string_view path, File& file);
 DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved);
 // Writes `count` bytes; `moved` tells how many landed.
 DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size_t& moved);
+// Copies `count` bytes from the current position of `from` to the current
+// position of `to`, inside the host where it can. `moved` tells how many bytes
+// landed; fewer than `count` without a failure means `from` ended first.
+DosResult copyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t& moved);
 DosResult seekFile(File& file, std::uint64_t position);
 DosResult filePosition(File& file, std::uint64_t& position);
 DosResult fileSize(File& file, std::uint64_t& size);

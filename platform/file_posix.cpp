@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,6 +190,62 @@ DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size
     }
     if (put == 0) return DosResult::DiskFull;
     moved += static_cast<std::size_t>(put);
+  }
+  return DosResult::Ok;
+}
+
+namespace {
+
+// The copy through our own memory, for hosts and file systems that cannot copy
+// between two files themselves.
+DosResult copyThroughMemory(File& from, File& to, std::uint64_t count, std::uint64_t& moved) {
+  constexpr std::size_t BlockSize = 256 * 1024;
+  const auto block = std::make_unique<char[]>(BlockSize);
+  while (moved < count) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, count - moved));
+    const ssize_t got = ::read(from.descriptor, block.get(), wanted);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return dosResultFromErrno(errno);
+    if (got == 0) return DosResult::Ok;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put =
+          ::write(to.descriptor, block.get() + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return dosResultFromErrno(errno);
+      if (put == 0) return DosResult::DiskFull;
+      done += put;
+      moved += static_cast<std::uint64_t>(put);
+    }
+  }
+  return DosResult::Ok;
+}
+
+}  // namespace
+
+DosResult copyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t& moved) {
+  moved = 0;
+  // A copy is a read and a write: either side can be made to fail.
+  for (const FileOperation side : {FileOperation::Read, FileOperation::Write}) {
+    const InjectedFault fault = nextFault(side);
+    if (!fault.fires) continue;
+    if (fault.effect == FaultEffect::Fail) return fault.code;
+    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
+    count /= 2;
+  }
+  if (!isOpen(from) || !isOpen(to)) return DosResult::FileNotOpen;
+  while (moved < count) {
+    const ssize_t copied =
+        ::copy_file_range(from.descriptor, nullptr, to.descriptor, nullptr, count - moved, 0);
+    if (copied < 0) {
+      if (errno == EINTR) continue;
+      const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                               errno == EOPNOTSUPP || errno == EBADF;
+      if (unsupported && moved == 0) return copyThroughMemory(from, to, count, moved);
+      return dosResultFromErrno(errno);
+    }
+    if (copied == 0) break;
+    moved += static_cast<std::uint64_t>(copied);
   }
   return DosResult::Ok;
 }
