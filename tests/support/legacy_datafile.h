@@ -14,14 +14,14 @@ namespace tin::testing {
 
 struct LegacyDatafile {
   std::uint8_t version = 20;
-  std::string description;            // stored as is, up to 40 characters
-  std::vector<std::string> cookies;   // plain cookie texts, up to 255 bytes each
-  std::uint32_t gapBeforeData = 0;    // bytes of filler between the index and the data area
+  std::string description;           // stored as is, up to 40 characters
+  std::vector<std::string> cookies;  // plain cookie texts, up to 255 bytes each
+  std::uint32_t gapBeforeData = 0;   // bytes of filler between the index and the data area
 
   // Damage, each off by default.
-  std::optional<std::uint32_t> cookieCount;             // a count other than cookies.size()
-  std::optional<std::uint8_t> descriptionLengthByte;    // a stored length above 40
-  std::optional<std::size_t> cutAt;                     // the file ends after this many bytes
+  std::optional<std::uint32_t> cookieCount;           // a count other than cookies.size()
+  std::optional<std::uint8_t> descriptionLengthByte;  // a stored length above 40
+  std::optional<std::size_t> cutAt;                   // the file ends after this many bytes
 };
 
 // The file's bytes: bodies back to back in index order from dataOffset.

@@ -1,0 +1,176 @@
+// Reads the header, then for each cookie its 5-byte index entry and its body,
+// unscrambled and written as lines of the text file. The datafile is only read;
+// the text file is kept only when every byte of it landed.
+#include "converter/conversion_run.h"
+
+#include <string>
+#include <string_view>
+
+#include "converter/expand_path.h"
+#include "converter/shared_file.h"
+#include "formats/cookie_text.h"
+#include "formats/datafile.h"
+#include "platform/console.h"
+#include "platform/current_directory.h"
+#include "platform/file.h"
+#include "platform/process.h"
+
+namespace tin {
+namespace {
+
+constexpr std::string_view BannerLine1 =
+    "UNTIN 1.0 - turns earlier-layout cookie datafiles back into cookie text files. "
+    "No warranty of any kind.";
+constexpr std::string_view BannerLine2 =
+    "Written by the TinFill developers <tinfill@example.org>, last revised 2026-12-16.";
+
+// The small filled square (0xFE in code page 437) that marks the converter's
+// own lines, as a UTF-8 console shows it.
+constexpr std::string_view Mark = "\xE2\x96\xA0 ";
+
+// Read and write access, deny none, the handle inherited. Write access is asked
+// for although the file is only read, so a read-only datafile is not opened.
+constexpr std::uint8_t DatafileOpenMode = 0x42;
+constexpr std::uint16_t DatafileRecordSize = 1;
+
+struct ConversionRun {
+  ExpandedPath base;
+  SharedFile datafile;
+  CookieHeader header;
+  CookieTextWriter textFile;
+  std::uint32_t cookiesConverted = 0;  // cookies read whole
+};
+
+enum class LoopOutcome { Done, CutShort, ReadFailed, WriteFailed };
+
+std::string shownName(const ConversionRun& run, std::string_view extension) {
+  return run.base.shown + std::string(extension);
+}
+
+std::string hostName(const ConversionRun& run, std::string_view extension) {
+  return run.base.lookup + std::string(extension);
+}
+
+void showMarked(std::string_view text) { showFailure(std::string(Mark) + std::string(text)); }
+
+int showUsage() {
+  showMarked("Usage: UNTIN <Filename>");
+  showFailure("");
+  showFailure("  Converts a TIN file back into an ASCII dat file.");
+  return UsageExitCode;
+}
+
+bool readFailed(const SharedFile& file) { return file.lastResult != resultCode(DosResult::Ok); }
+
+// The 83 header bytes; a file shorter than that leaves the rest zero.
+bool readHeader(ConversionRun& run) {
+  EncodedHeader bytes{};
+  std::uint16_t count = HeaderSize;
+  readShared(run.datafile, bytes.data(), count);
+  if (readFailed(run.datafile)) return false;
+  run.header = decodeHeader(bytes);
+  return true;
+}
+
+// Every cookie in index order. A short read means the file ends before what
+// its header and index promise: the bytes of a body that are there still make
+// one last cookie, and the run stops.
+LoopOutcome convertCookies(ConversionRun& run) {
+  SharedFile& datafile = run.datafile;
+  CookieLine text;
+  for (std::uint32_t number = 0; number < run.header.cookieCount; ++number) {
+    seekShared(datafile, static_cast<std::int64_t>(indexEntryPosition(Layout::Earlier, number)));
+    if (readFailed(datafile)) return LoopOutcome::ReadFailed;
+    EncodedLegacyIndexEntry entryBytes{};
+    std::uint16_t count = LegacyIndexEntrySize;
+    readShared(datafile, entryBytes.data(), count);
+    if (readFailed(datafile)) return LoopOutcome::ReadFailed;
+    if (count < LegacyIndexEntrySize) return LoopOutcome::CutShort;
+    const LegacyIndexEntry entry = decodeLegacyIndexEntry(entryBytes);
+
+    seekShared(datafile, static_cast<std::int64_t>(cookieBodyPosition(run.header, entry.offset)));
+    if (readFailed(datafile)) return LoopOutcome::ReadFailed;
+    count = entry.length;
+    readShared(datafile, text.chars.data(), count);
+    if (readFailed(datafile)) return LoopOutcome::ReadFailed;
+    text.length = static_cast<std::uint8_t>(count);
+    scrambleBytes(reinterpret_cast<std::uint8_t*>(text.chars.data()), text.length);
+
+    const bool whole = count == entry.length;
+    if (whole || count > 0) writeCookie(run.textFile, text);
+    if (writeFailed(run.textFile)) return LoopOutcome::WriteFailed;
+    if (!whole) return LoopOutcome::CutShort;
+    ++run.cookiesConverted;
+  }
+  return LoopOutcome::Done;
+}
+
+// The text file is incomplete: it goes, so that no half collection is baked later.
+int abandonTextFile(ConversionRun& run, std::string_view line) {
+  showMarked(line);
+  (void)close(run.textFile);
+  closeShared(run.datafile);
+  (void)eraseFile(hostName(run, ".Dat"));
+  return ConversionFailedExitCode;
+}
+
+int convert(ConversionRun& run) {
+  const std::string datafileShown = shownName(run, ".TIN");
+  openShared(run.datafile, hostName(run, ".TIN"), DatafileRecordSize, DatafileOpenMode);
+  if (!run.datafile.isOpen) {
+    showMarked("Couldn't open " + datafileShown);
+    return ConversionFailedExitCode;
+  }
+  if (!readHeader(run)) {
+    showMarked("Couldn't read " + datafileShown);
+    closeShared(run.datafile);
+    return ConversionFailedExitCode;
+  }
+  if (layoutOf(run.header) == Layout::Current) {
+    showMarked("This is already a version " + std::to_string(CurrentVersion) + " tin file.");
+    closeShared(run.datafile);
+    return ConversionFailedExitCode;
+  }
+  if (create(run.textFile, hostName(run, ".Dat")) != DosResult::Ok) {
+    showMarked("Couldn't create " + shownName(run, ".Dat"));
+    closeShared(run.datafile);
+    return ConversionFailedExitCode;
+  }
+
+  writeDescription(run.textFile, run.header.description);
+  const LoopOutcome outcome = convertCookies(run);
+  const std::string writeFailure = "Couldn't write " + shownName(run, ".Dat") + ".. Disk full?";
+  if (outcome == LoopOutcome::ReadFailed) {
+    return abandonTextFile(run, "Couldn't read " + datafileShown);
+  }
+  if (outcome == LoopOutcome::WriteFailed) return abandonTextFile(run, writeFailure);
+  closeShared(run.datafile);
+  if (close(run.textFile) != DosResult::Ok) {
+    showMarked(writeFailure);
+    (void)eraseFile(hostName(run, ".Dat"));
+    return ConversionFailedExitCode;
+  }
+  if (outcome == LoopOutcome::CutShort) {
+    showMarked(datafileShown + " is cut short: " + std::to_string(run.cookiesConverted) + " of " +
+               std::to_string(run.header.cookieCount) + " cookies read");
+    return ConversionFailedExitCode;
+  }
+  return ConvertedExitCode;
+}
+
+}  // namespace
+
+int runConverter(int argc, char** argv) {
+  showLine(BannerLine1);
+  showLine(BannerLine2);
+  showLine("");
+
+  const std::string_view argument = firstArgument(argc, argv);
+  if (argument.empty()) return showUsage();
+
+  ConversionRun run;
+  run.base = withoutExtension(expandPosixPath(argument, currentDirectory()));
+  return convert(run);
+}
+
+}  // namespace tin

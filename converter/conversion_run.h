@@ -1,0 +1,15 @@
+// The conversion run of UNTIN: <base>.TIN of the earlier layout in, the cookie
+// text file <base>.Dat out.
+#pragma once
+
+namespace tin {
+
+inline constexpr int ConvertedExitCode = 0;
+inline constexpr int ConversionFailedExitCode = 1;
+inline constexpr int UsageExitCode = 2;
+
+// Runs the whole program after break handling is set up; returns the exit code.
+// Keeps no state between calls, so it can run many times in one process.
+int runConverter(int argc, char** argv);
+
+}  // namespace tin

@@ -1,0 +1,96 @@
+#include "converter/expand_path.h"
+
+#include "formats/short_string.h"
+
+namespace tin {
+namespace {
+
+// Rewrites `path` in one pass from left to right. Each time a separator or the
+// end is reached, the component just finished is looked at: "." goes with the
+// separator before it; ".." goes with the separator before it and the whole
+// component before that, except directly behind the root, where only ".." and
+// its separator go. Everything in front of the first separator (a drive) is
+// never a component.
+std::string foldPath(std::string_view path, char separator, bool upperCase) {
+  std::string folded;
+  folded.reserve(path.size() + 1);
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    const bool atEnd = i == path.size();
+    if (!atEnd && path[i] != separator) {
+      folded += upperCase ? upperCaseAscii(path[i]) : path[i];
+      continue;
+    }
+    const std::size_t componentSeparator = folded.rfind(separator);
+    if (componentSeparator != std::string::npos) {
+      const std::string_view component = std::string_view(folded).substr(componentSeparator + 1);
+      if (component == ".") {
+        folded.resize(componentSeparator);
+      } else if (component == "..") {
+        folded.resize(componentSeparator);
+        const std::size_t parentSeparator = folded.rfind(separator);
+        if (parentSeparator != std::string::npos) folded.resize(parentSeparator);
+      }
+    }
+    if (!atEnd) folded += separator;
+  }
+  return folded;
+}
+
+}  // namespace
+
+std::string expandDosPath(std::string_view argument, const DosDrives& drives) {
+  char drive = drives.currentDrive;
+  std::string_view rest = argument;
+  if (argument.size() >= 2 && argument[1] == ':') {
+    drive = upperCaseAscii(argument[0]);
+    rest = argument.substr(2);
+  }
+  std::string path{drive, ':'};
+  if (rest.empty() || rest.front() != '\\') {
+    path += '\\';
+    const std::optional<std::string> directory =
+        drives.currentDirectory ? drives.currentDirectory(drive) : std::nullopt;
+    if (directory && !directory->empty()) {
+      path += *directory;
+      path += '\\';
+    }
+  }
+  path += rest;
+  std::string folded = foldPath(path, '\\', true);
+  if (folded.back() == ':') folded += '\\';
+  return folded;
+}
+
+ExpandedPath expandPosixPath(std::string_view argument,
+                             const std::optional<std::string>& currentDirectory) {
+  std::string path;
+  if (argument.empty() || argument.front() != '/') {
+    path = '/';
+    if (currentDirectory) {
+      const std::size_t start = currentDirectory->find_first_not_of('/');
+      if (start != std::string::npos) {
+        path += currentDirectory->substr(start);
+        path += '/';
+      }
+    }
+  }
+  path += argument;
+  ExpandedPath expanded{foldPath(path, '/', true), foldPath(path, '/', false)};
+  if (expanded.shown.empty()) expanded = {"/", "/"};
+  return expanded;
+}
+
+ExpandedPath withoutExtension(const ExpandedPath& path) {
+  // Only the last component's dot counts: a dotted directory above must not
+  // turn the base name into the name of some other file.
+  const std::size_t lastSeparator = path.shown.rfind('/');
+  const std::size_t componentStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
+  const std::size_t dot = path.shown.find('.', componentStart);
+  // The files of a run carry the program's own name, upper-cased, in the
+  // directory as the user and the host spell it.
+  ExpandedPath base{path.shown.substr(0, dot), path.lookup.substr(0, componentStart)};
+  base.lookup += base.shown.substr(componentStart);
+  return base;
+}
+
+}  // namespace tin

@@ -1,0 +1,40 @@
+// From the argument as typed to a full path, in one of two syntaxes:
+// - DOS: drive letter, '\' separators, a current directory for each drive;
+// - POSIX: '/' separators, no drive, one current directory.
+// Both make the path absolute, upper-case the letters a-z and fold "." and ".."
+// components (".." at the root is dropped). Nothing else is changed or tested:
+// doubled or trailing separators stay, the path need not exist.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tin {
+
+// What the system tells about its drives.
+struct DosDrives {
+  char currentDrive = 'C';
+  // The current directory of a drive, without drive and leading '\' ("" for the
+  // root); nothing when the system cannot tell (a drive that does not exist).
+  std::function<std::optional<std::string>(char drive)> currentDirectory;
+};
+
+std::string expandDosPath(std::string_view argument, const DosDrives& drives);
+
+struct ExpandedPath {
+  std::string shown;   // upper-cased: what the messages show
+  std::string lookup;  // the same path as the user and the host spell it
+};
+
+// `currentDirectory` is absolute; when the host cannot tell it, the root stands in.
+ExpandedPath expandPosixPath(std::string_view argument,
+                             const std::optional<std::string>& currentDirectory);
+
+// The path cut before the first '.' of its last component: the base name to
+// which a run appends its extensions. Its lookup spelling keeps the directories
+// as spelled and takes the last component upper-cased, as shown.
+ExpandedPath withoutExtension(const ExpandedPath& path);
+
+}  // namespace tin

@@ -1,0 +1,7 @@
+#include "converter/conversion_run.h"
+#include "platform/process.h"
+
+int main(int argc, char** argv) {
+  tin::installBreakHandling();
+  return tin::runConverter(argc, argv);
+}

@@ -1,0 +1,145 @@
+#include "converter/shared_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tin {
+namespace {
+
+void forgetReadAhead(SharedFile& file) {
+  for (ReadWindow& window : file.windows) window.filled = 0;
+  file.position = 0;
+  file.hostPosition = 0;
+  file.hostPositionKnown = false;
+}
+
+// Reads at the wanted position straight from the host.
+DosResult readFromHost(SharedFile& file, std::uint8_t* into, std::size_t count,
+                       std::size_t& moved) {
+  moved = 0;
+  if (!file.hostPositionKnown || file.hostPosition != file.position) {
+    const DosResult sought = seekFile(file.blockFile.file, file.position);
+    if (sought != DosResult::Ok) {
+      file.hostPositionKnown = false;
+      return sought;
+    }
+  }
+  const DosResult result = readFile(file.blockFile.file, into, count, moved);
+  if (result != DosResult::Ok) {
+    // Where a failed read leaves the handle is not known: move it before the next one.
+    file.hostPositionKnown = false;
+    moved = 0;
+    return result;
+  }
+  file.hostPosition = file.position + moved;
+  file.hostPositionKnown = true;
+  return DosResult::Ok;
+}
+
+// The window that holds the byte at the read position, else the one to refill:
+// the least recently used, so that index reads and body reads keep one each.
+ReadWindow& windowFor(SharedFile& file, bool& holdsPosition) {
+  ReadWindow* oldest = &file.windows[0];
+  for (ReadWindow& window : file.windows) {
+    if (file.position >= window.start && file.position - window.start < window.filled) {
+      holdsPosition = true;
+      return window;
+    }
+    if (window.lastUse < oldest->lastUse) oldest = &window;
+  }
+  holdsPosition = false;
+  return *oldest;
+}
+
+DosResult readBytes(SharedFile& file, std::uint8_t* into, std::size_t count, std::size_t& moved) {
+  if (count >= SharedReadBufferSize) return readFromHost(file, into, count, moved);
+  bool holdsPosition = false;
+  ReadWindow& window = windowFor(file, holdsPosition);
+  window.lastUse = ++file.readsServed;
+  if (!holdsPosition || window.filled - (file.position - window.start) < count) {
+    // A read that runs past the window's end refills that same window, so
+    // each stream of reads goes on in its own window.
+    if (!window.bytes)
+      window.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(SharedReadBufferSize);
+    window.start = file.position;
+    const DosResult result =
+        readFromHost(file, window.bytes.get(), SharedReadBufferSize, window.filled);
+    if (result != DosResult::Ok) return result;
+  }
+  const std::size_t offset = file.position - window.start;
+  moved = std::min(count, window.filled - offset);
+  std::memcpy(into, window.bytes.get() + offset, moved);
+  return DosResult::Ok;
+}
+
+}  // namespace
+
+void openShared(SharedFile& file, std::string_view name, std::uint16_t recordSize,
+                std::uint8_t openMode) {
+  // The host takes the whole name: a cut name would open some other file.
+  const std::string boundName(name);
+  file.openMode = openMode;
+  file.recordSize = recordSize;
+  forgetReadAhead(file);
+  DosResult result = DosResult::Ok;
+  std::uint8_t attempts = 0;
+  do {
+    ++attempts;
+    file.blockFile = BlockFile{File{}, boundName, recordSize};
+    result = openFileWithMode(boundName, openMode, file.blockFile.file);
+  } while (result != DosResult::Ok && attempts <= OpenRetries);
+  file.lastResult = resultCode(result);
+  file.isOpen = result == DosResult::Ok;
+  // A fresh handle stands at byte 0: the first read needs no move (nor does a
+  // file that cannot move, such as a pipe).
+  file.hostPositionKnown = file.isOpen;
+}
+
+void closeShared(SharedFile& file) {
+  if (!file.isOpen) return;
+  file.lastResult = resultCode(closeFile(file.blockFile.file));
+  file.isOpen = false;
+  forgetReadAhead(file);
+}
+
+void readShared(SharedFile& file, void* buffer, std::uint16_t& count) {
+  if (!file.isOpen) {
+    count = 0;
+    file.lastResult = resultCode(DosResult::FileNotOpen);
+    return;
+  }
+  if (count == 0) {
+    file.lastResult = resultCode(DosResult::Ok);
+    return;
+  }
+  // Computed wide: the caller's buffer holds count * recordSize bytes.
+  const std::size_t wanted = std::size_t{count} * file.recordSize;
+  std::size_t moved = 0;
+  const DosResult result = readBytes(file, static_cast<std::uint8_t*>(buffer), wanted, moved);
+  if (result != DosResult::Ok) {
+    count = 0;
+    file.lastResult = resultCode(result);
+    return;
+  }
+  file.position += moved;
+  count = static_cast<std::uint16_t>(moved / file.recordSize);
+  file.lastResult = resultCode(DosResult::Ok);
+}
+
+void seekShared(SharedFile& file, std::int64_t position) {
+  if (!file.isOpen) {
+    file.lastResult = resultCode(DosResult::FileNotOpen);
+    return;
+  }
+  if (position < 0) {
+    // The host refuses a position before the start as an invalid argument.
+    file.lastResult = resultCode(DosResult::InvalidAccessCode);
+    return;
+  }
+  // The host is moved by the next read that needs it: a seek within the
+  // read-ahead costs no call.
+  file.position = static_cast<std::uint64_t>(position) * file.recordSize;
+  file.lastResult = resultCode(DosResult::Ok);
+}
+
+}  // namespace tin

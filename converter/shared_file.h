@@ -1,0 +1,74 @@
+// The converter's access to its datafile: one existing file opened with a DOS
+// open-mode byte, a refused open retried a fixed number of times, and the
+// result code of every operation kept in the record. No operation prints or
+// stops anything; the caller looks at lastResult, isOpen and the returned count.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_result.h"
+#include "platform/file.h"
+
+namespace tin {
+
+// Further attempts after a refused first open: at most 1 + OpenRetries opens.
+inline constexpr std::uint8_t OpenRetries = 3;
+
+// Host-side read-ahead behind readShared/seekShared. Callers only ever see the
+// bytes, counts and results an unbuffered file would give them.
+inline constexpr std::size_t SharedReadBufferSize = 64 * 1024;
+inline constexpr std::size_t SharedReadWindows = 2;
+
+// Bytes [start, start + filled) of the file, read ahead.
+struct ReadWindow {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::uint64_t start = 0;
+  std::size_t filled = 0;
+  std::uint64_t lastUse = 0;
+};
+
+// The block-access file: the handle, the name it is bound to and the record size
+// that scales counts and positions.
+struct BlockFile {
+  File file;
+  std::string name;
+  std::uint16_t recordSize = 1;
+};
+
+struct SharedFile {
+  BlockFile blockFile;
+  std::uint16_t lastResult = 0;  // a DosResult code: 0 for success
+  std::uint16_t recordSize = 1;
+  std::uint8_t openMode = 0;
+  bool isOpen = false;
+
+  // Read-ahead: one window for each stream of reads (the index and the bodies).
+  std::array<ReadWindow, SharedReadWindows> windows;
+  std::uint64_t readsServed = 0;   // ages the windows
+  std::uint64_t position = 0;      // where the next readShared starts, in bytes
+  std::uint64_t hostPosition = 0;  // where the host's handle stands
+  bool hostPositionKnown = false;
+};
+
+inline std::uint16_t resultCode(DosResult result) { return static_cast<std::uint16_t>(result); }
+
+// Opens the existing file `name` (never creates one). Open mode: access in bits
+// 0-2, sharing in bits 4-6 (not enforced on the host), bit 7 = not inherited.
+// REQUIRES: the file is not open; recordSize >= 1.
+void openShared(SharedFile& file, std::string_view name, std::uint16_t recordSize,
+                std::uint8_t openMode);
+// Closes the file when it is open; otherwise changes nothing, lastResult included.
+void closeShared(SharedFile& file);
+// Reads up to `count` records into `buffer` (room for count * recordSize bytes)
+// and sets `count` to the whole records read. A short read at the end of the
+// file is no failure; buffer bytes behind what was read stay as they were.
+void readShared(SharedFile& file, void* buffer, std::uint16_t& count);
+// Moves to record `position`; a position at or beyond the end is accepted.
+void seekShared(SharedFile& file, std::int64_t position);
+
+}  // namespace tin

@@ -1,0 +1,439 @@
+// The real UNTIN in a temporary directory: console lines, exit codes and the
+// files it leaves behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/coding.h"
+#include "support/current_datafile.h"
+#include "support/legacy_datafile.h"
+#include "support/test_files.h"
+
+namespace tin {
+namespace {
+
+using testing::Bytes;
+using testing::LegacyDatafile;
+using testing::ProgramOptions;
+using testing::ProgramRun;
+using testing::TempDir;
+
+const std::string Square = "\xE2\x96\xA0 ";
+const std::string UsageLines =
+    Square + "Usage: UNTIN <Filename>\n\n  Converts a TIN file back into an ASCII dat file.\n";
+
+std::string upperCased(std::string text) {
+  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  return text;
+}
+
+// The directory as the host reports it to the program, upper-cased as shown.
+std::string shownPath(const std::string& directory) {
+  return upperCased(std::filesystem::canonical(directory).string());
+}
+
+// The text file the converter writes for cookies whose texts end in '|' and
+// hold no other separator pattern than single ones.
+std::string textFile(const std::string& description, const std::vector<std::string>& cookies) {
+  std::string text = "%" + description + "\r\n\r\n";
+  for (const std::string& cookie : cookies) {
+    std::string line;
+    for (const char c : cookie) {
+      if (c == '|') {
+        text += line + "\r\n";
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    text += line.empty() ? "" : line + "\r\n";
+    text += "\r\n";
+  }
+  return text;
+}
+
+LegacyDatafile sayings() {
+  LegacyDatafile datafile;
+  datafile.description = "Old sayings";
+  datafile.cookies = {"A kettle watched|boils in its own time.|", "Short.|",
+                      "Bread remembers|the hand|that kneaded it.|"};
+  return datafile;
+}
+
+ProgramOptions inDirectory(const std::string& directory) {
+  ProgramOptions options;
+  options.workingDirectory = directory;
+  return options;
+}
+
+void patchU32(Bytes& file, std::size_t at, std::uint32_t value) {
+  encodeU32(file.data() + at, value);
+}
+
+class UntinRun : public ::testing::Test {
+ protected:
+  ProgramRun untin(const std::vector<std::string>& arguments, ProgramOptions options = {}) {
+    if (options.workingDirectory.empty()) options.workingDirectory = dir.path();
+    return testing::runProgram(UNTIN_PATH, arguments, options);
+  }
+  std::string shownBase(const std::string& directory) { return shownPath(directory) + "/OLD"; }
+  std::string shownBase() { return shownBase(dir.path()); }
+  std::optional<std::string> text() { return testing::readFileText(dir.file("OLD.Dat")); }
+
+  TempDir dir;
+};
+
+void expectBanner(const ProgramRun& run) {
+  EXPECT_EQ(run.out.rfind("UNTIN 1.0 ", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\nWritten by the TinFill developers <tinfill@example.org>, last revised "
+                         "2026-12-16.\n\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(UntinRun, WithoutAnArgumentShowsUsage) {
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
+    const ProgramRun run = untin(arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    expectBanner(run);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+    EXPECT_EQ(run.err, UsageLines);
+    EXPECT_EQ(testing::listDirectory(dir.path()), std::vector<std::string>{"OLD.TIN"});
+  }
+}
+
+TEST_F(UntinRun, ConvertsAnEarlierDatafileAndIgnoresFurtherArguments) {
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  const Bytes datafile = *testing::readFileBytes(dir.file("OLD.TIN"));
+  const ProgramRun run = untin({"old", "extra"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  expectBanner(run);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(text(),
+            "%Old sayings\r\n\r\nA kettle watched\r\nboils in its own time.\r\n\r\n"
+            "Short.\r\n\r\nBread remembers\r\nthe hand\r\nthat kneaded it.\r\n\r\n");
+  EXPECT_EQ(testing::readFileBytes(dir.file("OLD.TIN")), datafile);
+  EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
+}
+
+TEST_F(UntinRun, EveryVersionButTwentyOneIsTheEarlierLayout) {
+  for (const std::uint8_t version : {0, 1, 20, 22, 255}) {
+    LegacyDatafile datafile = sayings();
+    datafile.version = version;
+    testing::writeLegacyDatafile(dir.file("OLD.TIN"), datafile);
+    const ProgramRun run = untin({"old"});
+    EXPECT_EQ(run.exitCode, 0) << int{version} << run.err;
+    EXPECT_EQ(text(), textFile("Old sayings", datafile.cookies)) << int{version};
+  }
+}
+
+TEST_F(UntinRun, RefusesTheCurrentLayoutAndLeavesTheTextFileAlone) {
+  LegacyDatafile datafile = sayings();
+  datafile.version = 21;
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), datafile);
+  testing::writeFileText(dir.file("OLD.Dat"), "mine");
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, Square + "This is already a version 21 tin file.\n");
+  EXPECT_EQ(text(), "mine");
+}
+
+TEST_F(UntinRun, CannotOpenTheDatafile) {
+  struct Case {
+    const char* what;
+    void (*prepare)(const TempDir&);
+  };
+  const Case cases[] = {
+      {"missing", [](const TempDir&) {}},
+      {"read-only",
+       [](const TempDir& d) {
+         testing::writeLegacyDatafile(d.file("OLD.TIN"), sayings());
+         chmod(d.file("OLD.TIN").c_str(), 0444);
+       }},
+      {"a directory", [](const TempDir& d) { mkdir(d.file("OLD.TIN").c_str(), 0755); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir caseDir;
+    c.prepare(caseDir);
+    const auto before = testing::listDirectory(caseDir.path());
+    const ProgramRun run = untin({"old"}, inDirectory(caseDir.path()));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, Square + "Couldn't open " + shownBase(caseDir.path()) + ".TIN\n");
+    EXPECT_EQ(testing::listDirectory(caseDir.path()), before);
+  }
+}
+
+TEST_F(UntinRun, EmptyOrShortHeadersReadAsZeros) {
+  for (const Bytes& file : {Bytes{}, Bytes(30, 'x'), Bytes(33, 0)}) {
+    testing::writeFileBytes(dir.file("OLD.TIN"), file);
+    const ProgramRun run = untin({"old"});
+    EXPECT_EQ(run.exitCode, 0) << file.size() << run.err;
+    EXPECT_EQ(text(), "%\r\n\r\n") << file.size();
+  }
+}
+
+TEST_F(UntinRun, CookieCountZeroWritesOnlyTheDescription) {
+  LegacyDatafile datafile = sayings();
+  datafile.cookieCount = 0;
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), datafile);
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(text(), "%Old sayings\r\n\r\n");
+}
+
+TEST_F(UntinRun, WritesEveryCookieShape) {
+  LegacyDatafile datafile;
+  datafile.gapBeforeData = 7;  // whatever lies between index and data area is never read
+  datafile.cookies = {"A|B|",
+                      "A|B",
+                      "A||B|",
+                      "|A|",
+                      "A",
+                      "|",
+                      "",
+                      std::string(255, 'z'),
+                      std::string(254, 'y') + "|"};
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), datafile);
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(text(),
+            "%\r\n\r\n"
+            "A\r\nB\r\n\r\n"
+            "A\r\nB\r\n\r\n"
+            "A\r\n\r\nB\r\n\r\n"
+            "\r\nA\r\n\r\n"
+            "A\r\n\r\n"
+            "\r\n\r\n"
+            "\r\n\r\n" +
+                std::string(255, 'z') + "\r\n\r\n" + std::string(254, 'y') + "\r\n\r\n");
+}
+
+TEST_F(UntinRun, AStoredDescriptionLengthAboveFortyWritesForty) {
+  LegacyDatafile datafile = sayings();
+  datafile.description = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+  datafile.descriptionLengthByte = 200;
+  datafile.cookies.clear();
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), datafile);
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(text(), "%0123456789abcdefghijklmnopqrstuvwxyzABCD\r\n\r\n");
+}
+
+TEST_F(UntinRun, ReplacesAnExistingTextFileUnderItsOwnName) {
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  for (const char* existing : {"OLD.Dat", "old.dat"}) {
+    TempDir caseDir;
+    testing::writeLegacyDatafile(caseDir.file("OLD.TIN"), sayings());
+    testing::writeFileText(caseDir.file(existing), std::string(5000, 'q'));
+    const ProgramRun run = untin({"old"}, inDirectory(caseDir.path()));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(testing::readFileText(caseDir.file(existing)),
+              textFile("Old sayings", sayings().cookies));
+    EXPECT_EQ(testing::listDirectory(caseDir.path()).size(), 2u) << existing;
+  }
+}
+
+TEST_F(UntinRun, AReadOnlyTextFileIsNotReplaced) {
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  testing::writeFileText(dir.file("OLD.Dat"), "keep me");
+  chmod(dir.file("OLD.Dat").c_str(), 0444);
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, Square + "Couldn't create " + shownBase() + ".Dat\n");
+  EXPECT_EQ(text(), "keep me");
+}
+
+TEST_F(UntinRun, ConvertsTwentyThousandCookies) {
+  LegacyDatafile datafile;
+  datafile.description = "Numbers";
+  for (int i = 0; i < 20000; ++i) {
+    datafile.cookies.push_back("Cookie " + std::to_string(i) + "|" + std::string(i % 200, 'n') +
+                               "|");
+  }
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), datafile);
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(text() == textFile("Numbers", datafile.cookies));
+}
+
+TEST_F(UntinRun, AFileCutShortKeepsWhatItHolds) {
+  LegacyDatafile whole;
+  whole.cookies = {"one|", "two|", "three|", "four|"};
+  struct Case {
+    const char* what;
+    std::size_t cutAt;
+    std::vector<std::string> written;
+    int wholeCookies;
+  };
+  const Case cases[] = {
+      {"inside the third body", legacyBodyPosition(whole, 2) + 2, {"one|", "two|", "th"}, 2},
+      {"behind the second body", legacyBodyPosition(whole, 2), {"one|", "two|"}, 2},
+      {"inside the index", HeaderSize + LegacyIndexEntrySize + 2, {}, 0},
+      {"behind the header", HeaderSize, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LegacyDatafile cut = whole;
+    cut.cutAt = c.cutAt;
+    testing::writeLegacyDatafile(dir.file("OLD.TIN"), cut);
+    const ProgramRun run = untin({"old"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, Square + shownBase() + ".TIN is cut short: " +
+                           std::to_string(c.wholeCookies) + " of 4 cookies read\n");
+    EXPECT_EQ(text(), textFile("", c.written));
+  }
+}
+
+TEST_F(UntinRun, ACountOfBillionsInASmallFileEndsAtOnce) {
+  LegacyDatafile datafile;
+  datafile.cookieCount = 4000000000u;
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), datafile);
+  const ProgramRun run = untin({"old"}, [] {
+    ProgramOptions options;
+    options.timeoutSeconds = 20;
+    return options;
+  }());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, Square + shownBase() + ".TIN is cut short: 0 of 4000000000 cookies read\n");
+  EXPECT_EQ(text(), "%\r\n\r\n");
+}
+
+TEST_F(UntinRun, ABodyBeyondFourGigabytesIsCutShortNotAReadFailure) {
+  LegacyDatafile datafile;
+  datafile.cookies = {"one|", "two|"};
+  Bytes file = testing::encodeLegacyDatafile(datafile);
+  // dataOffset + offset passes 2^32: wrapped to 32 bits it would point into the index.
+  patchU32(file, HeaderSize + LegacyIndexEntrySize, 0xFFFFFFF0u);
+  testing::writeFileBytes(dir.file("OLD.TIN"), file);
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, Square + shownBase() + ".TIN is cut short: 1 of 2 cookies read\n");
+  EXPECT_EQ(text(), textFile("", {"one|"}));
+}
+
+TEST_F(UntinRun, ADiskFullWriteErasesTheTextFile) {
+  LegacyDatafile small = sayings();
+  LegacyDatafile large;
+  for (int i = 0; i < 2000; ++i) large.cookies.push_back(std::string(100, 'w') + "|");
+  struct Case {
+    const char* what;
+    const LegacyDatafile& datafile;
+    std::uint64_t limit;
+  };
+  const Case cases[] = {
+      // 117 bytes in all; the limits leave room for valgrind's own files.
+      {"the last write comes up short", small, 100},
+      {"a write in mid-run", large, 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir caseDir;
+    testing::writeLegacyDatafile(caseDir.file("OLD.TIN"), c.datafile);
+    const ProgramRun run = untin({"old"}, [&] {
+      ProgramOptions options = inDirectory(caseDir.path());
+      options.fileSizeLimit = c.limit;
+      return options;
+    }());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              Square + "Couldn't write " + shownBase(caseDir.path()) + ".Dat.. Disk full?\n");
+    EXPECT_EQ(testing::listDirectory(caseDir.path()), std::vector<std::string>{"OLD.TIN"});
+  }
+}
+
+TEST_F(UntinRun, EverySpellingOfTheNameConvertsTheSameFile) {
+  const std::string work = dir.file("t1");
+  std::filesystem::create_directories(work + "/sub");
+  testing::writeLegacyDatafile(work + "/OLD.TIN", sayings());
+  const std::string absolute = std::filesystem::canonical(work).string() + "/old";
+  for (const std::string argument :
+       {"old", "OLD.TIN", "./old.xyz", "sub/../old", absolute.c_str()}) {
+    std::filesystem::remove(work + "/OLD.Dat");
+    const ProgramRun run = untin({argument}, inDirectory(work));
+    EXPECT_EQ(run.exitCode, 0) << argument << run.err;
+    EXPECT_EQ(testing::readFileText(work + "/OLD.Dat"), textFile("Old sayings", sayings().cookies))
+        << argument;
+  }
+}
+
+TEST_F(UntinRun, ADottedDirectoryDoesNotCutTheBaseName) {
+  const std::string dotted = dir.file("my.dir");
+  std::filesystem::create_directories(dotted);
+  testing::writeLegacyDatafile(dotted + "/OLD.TIN", sayings());
+  LegacyDatafile decoy;
+  decoy.cookies = {"decoy|"};
+  testing::writeLegacyDatafile(dir.file("my.TIN"), decoy);
+  const ProgramRun run = untin({"old"}, inDirectory(dotted));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(testing::readFileText(dotted + "/OLD.Dat"), textFile("Old sayings", sayings().cookies));
+  EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"my.TIN", "my.dir"}));
+}
+
+TEST_F(UntinRun, WorksInADirectoryBesideACaseVariantOfIt) {
+  std::filesystem::create_directories(dir.file("x/work"));
+  std::filesystem::create_directories(dir.file("x/Work"));
+  testing::writeLegacyDatafile(dir.file("x/work/OLD.TIN"), sayings());
+  const ProgramRun run = untin({"old"}, inDirectory(dir.file("x/work")));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(testing::readFileText(dir.file("x/work/OLD.Dat")),
+            textFile("Old sayings", sayings().cookies));
+  EXPECT_TRUE(testing::listDirectory(dir.file("x/Work")).empty());
+}
+
+// Ctrl-C while a read waits: a FIFO in the datafile's place never delivers a byte.
+TEST(UntinBreak, CtrlCEndsTheRunWithExitCode255) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("OLD.TIN").c_str(), 0644), 0);
+  const ProgramRun run = testing::runProgram(
+      "/usr/bin/timeout", {"--preserve-status", "-s", "INT", "1", UNTIN_PATH, "old"},
+      inDirectory(dir.path()));
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.err, "^C\n");
+  EXPECT_FALSE(testing::fileExists(dir.file("OLD.Dat")));
+}
+
+// Earlier datafile -> UNTIN -> text -> TinFill -> current datafile.
+TEST_F(UntinRun, RoundTripThroughTinFill) {
+  LegacyDatafile datafile;
+  datafile.description = "Old sayings";
+  datafile.cookies = {
+      "Plain line|",          // comes back as it is
+      "Two|lines|",           //
+      "no end",               // gains a separator
+      std::string(255, 'z'),  // one full line: back as it is
+      "A||B|",                // an empty line splits it in two
+      "|lead|",               // the empty first line is skipped
+      "",                     // disappears
+      "|",                    // disappears
+      "Cookie|%inner|",       // a later line beginning with '%' stays in the cookie
+      "%new description|",    // read back as a description line
+      "a\rb|",                // CR ends a line
+      "end\x1a|",             // Ctrl-Z ends the input
+      "lost|",
+  };
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), datafile);
+  const ProgramRun converted = untin({"old"});
+  ASSERT_EQ(converted.exitCode, 0) << converted.err;
+  std::filesystem::remove(dir.file("OLD.TIN"));
+  const ProgramRun baked = testing::runProgram(TINFILL_PATH, {"old"}, inDirectory(dir.path()));
+  ASSERT_EQ(baked.exitCode, 0) << baked.err;
+
+  const testing::DecodedDatafile decoded =
+      testing::decodeCurrentDatafile(*testing::readFileBytes(dir.file("OLD.TIN")));
+  ASSERT_TRUE(decoded.consistent) << decoded.problem;
+  EXPECT_EQ(decoded.header.description.view(), "new description");
+  const std::vector<std::string> expected = {
+      "Plain line|",    "Two|lines|", "no end|", std::string(255, 'z'), "A|", "B|", "lead|",
+      "Cookie|%inner|", "a|b|",       "end|"};
+  EXPECT_EQ(decoded.cookies, expected);
+}
+
+}  // namespace
+}  // namespace tin
