@@ -24,7 +24,15 @@ DosResult readFromHost(SharedFile& file, std::uint8_t* into, std::size_t count,
       return sought;
     }
   }
-  const DosResult result = readFile(file.blockFile.file, into, count, moved);
+  DosResult result = readFile(file.blockFile.file, into, count, moved);
+  if (result == DosResult::Ok && moved < count) {
+    // Short only at the end of the file; short before it is a read that failed
+    // without saying so, and must not pass for a datafile that ends there.
+    std::uint64_t size = 0;
+    if (fileSize(file.blockFile.file, size) == DosResult::Ok && file.position + moved < size) {
+      result = DosResult::GeneralFailure;
+    }
+  }
   if (result != DosResult::Ok) {
     // Where a failed read leaves the handle is not known: move it before the next one.
     file.hostPositionKnown = false;

@@ -225,21 +225,27 @@ TEST_F(SharedFileTest, ReadAndSeekAfterCloseReportFileNotOpen) {
 }
 
 TEST_F(SharedFileTest, AFailedReadReportsTheCodeAndMovesNothing) {
-  openSample();
-  seekShared(file, 5);
-  armFault({FileOperation::Read, 1, 1, FaultEffect::Fail, DosResult::GeneralFailure});
-  Bytes buffer(10, 0xEE);
-  std::uint16_t count = 10;
-  readShared(file, buffer.data(), count);
-  EXPECT_EQ(count, 0);
-  EXPECT_EQ(file.lastResult, resultCode(DosResult::GeneralFailure));
-  EXPECT_EQ(buffer, Bytes(10, 0xEE));
+  // A refused read, and one that brings nothing although the file goes on: the
+  // second must not pass for the end of the file.
+  for (const FaultEffect effect : {FaultEffect::Fail, FaultEffect::ShortZero}) {
+    openSample();
+    seekShared(file, 5);
+    armFault({FileOperation::Read, operationCount(FileOperation::Read) + 1, 1, effect,
+              DosResult::GeneralFailure});
+    Bytes buffer(10, 0xEE);
+    std::uint16_t count = 10;
+    readShared(file, buffer.data(), count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(file.lastResult, resultCode(DosResult::GeneralFailure));
+    EXPECT_EQ(buffer, Bytes(10, 0xEE));
 
-  count = 10;
-  readShared(file, buffer.data(), count);
-  EXPECT_EQ(count, 10);
-  EXPECT_EQ(file.lastResult, 0);
-  EXPECT_TRUE(std::equal(content.begin() + 5, content.begin() + 15, buffer.begin()));
+    count = 10;
+    readShared(file, buffer.data(), count);
+    EXPECT_EQ(count, 10);
+    EXPECT_EQ(file.lastResult, 0);
+    EXPECT_TRUE(std::equal(content.begin() + 5, content.begin() + 15, buffer.begin()));
+    closeShared(file);
+  }
 }
 
 // The read-ahead must be invisible: seeks and reads of every size, in two

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/current_datafile.h"
+#include "support/legacy_datafile.h"
 #include "support/test_files.h"
 
 namespace tin::testing {
@@ -120,6 +121,44 @@ TEST(FaultMatrix, TinFillNeverLeavesABrokenDatafile) {
     }
   }
   EXPECT_GT(runs, 30);
+}
+
+TEST(FaultMatrix, UntinNeverTouchesTheDatafileNorLeavesAHalfTextFile) {
+  LegacyDatafile sample;
+  sample.description = "Earlier sayings";
+  sample.cookies = {"One line|", "Two|lines|", "", std::string(255, 'x'), "Last|"};
+  const Bytes datafile = encodeLegacyDatafile(sample);
+
+  TempDir cleanDir;
+  writeFileBytes(cleanDir.file("OLD.TIN"), datafile);
+  const FaultRun clean = runWithFault(UNTIN_FAULTY_PATH, cleanDir, "old", "");
+  ASSERT_EQ(clean.run.exitCode, 0) << clean.run.err;
+  const Bytes goodText = readFileBytes(cleanDir.file("OLD.Dat")).value();
+
+  int runs = 0;
+  for (const FaultKind& kind : FaultKinds) {
+    for (std::uint64_t call = 1; call <= clean.counts.calls[kind.operation]; ++call) {
+      const std::string fault = describe(kind, call);
+      TempDir dir;
+      writeFileBytes(dir.file("OLD.TIN"), datafile);
+      const FaultRun faulty = runWithFault(UNTIN_FAULTY_PATH, dir, "old", fault);
+      ++runs;
+      const ProgramRun& run = faulty.run;
+      ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << fault << " exit " << run.exitCode;
+      EXPECT_TRUE(readFileBytes(dir.file("OLD.TIN")) == datafile) << fault << ": datafile changed";
+      const auto text = readFileBytes(dir.file("OLD.Dat"));
+      if (run.exitCode == 0) {
+        EXPECT_EQ(run.err, "") << fault;
+        EXPECT_TRUE(text == goodText) << fault << ": exit 0 with a wrong text file";
+      } else {
+        EXPECT_EQ(lineCount(run.err), 1u) << fault << ": " << run.err;
+        const bool cutShort = run.err.find("is cut short") != std::string::npos;
+        EXPECT_TRUE(!text || cutShort) << fault << ": a failed run left a text file: " << run.err;
+      }
+      EXPECT_TRUE(faulty.counts.fired) << fault;
+    }
+  }
+  EXPECT_GT(runs, 10);
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+// UNTIN with a fault from the environment; built for the fault matrix only.
+#include "converter/conversion_run.h"
+#include "fault_driver.h"
+#include "platform/process.h"
+
+int main(int argc, char** argv) {
+  tin::installBreakHandling();
+  return tin::testing::runWithFaultFromEnvironment(tin::runConverter, argc, argv);
+}
