@@ -32,15 +32,12 @@ void attachOutput(BufferedOutput& output, File& file, std::size_t capacity,
   output.failure = DosResult::Ok;
 }
 
-bool appendOutput(BufferedOutput& output, const void* data, std::size_t count) {
+bool appendOutputSlowly(BufferedOutput& output, const void* data, std::size_t count) {
   if (output.failed) return false;
-  if (count == 0) return true;  // an empty text may come with a null pointer
-  if (output.used + count > output.capacity) {
-    if (!flushOutput(output)) return false;
-    if (count >= output.capacity) return writeThrough(output, data, count);
-  }
-  std::memcpy(output.bytes.get() + output.used, data, count);
-  output.used += count;
+  if (!flushOutput(output)) return false;
+  if (count >= output.capacity) return writeThrough(output, data, count);
+  std::memcpy(output.bytes.get(), data, count);
+  output.used = count;
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/dos_result.h"
@@ -25,9 +26,21 @@ struct BufferedOutput {
 
 // Sets the output up for `file`, whose current position is `position`.
 void attachOutput(BufferedOutput& output, File& file, std::size_t capacity, std::uint64_t position);
+// Queues `count` bytes when the buffer cannot take them.
+bool appendOutputSlowly(BufferedOutput& output, const void* data, std::size_t count);
+
 // Queues `count` bytes. Returns false once any write of this output has failed;
-// from then on nothing more is written.
-bool appendOutput(BufferedOutput& output, const void* data, std::size_t count);
+// from then on nothing more is written. Inline: the writers call it for every
+// line and line end.
+inline bool appendOutput(BufferedOutput& output, const void* data, std::size_t count) {
+  if (output.failed || output.capacity - output.used < count) {
+    return appendOutputSlowly(output, data, count);
+  }
+  if (count > 0)
+    std::memcpy(output.bytes.get() + output.used, data, count);  // data may be null then
+  output.used += count;
+  return true;
+}
 // Writes out what is queued. Returns false once any write has failed.
 bool flushOutput(BufferedOutput& output);
 // The file position behind the last queued byte.
