@@ -56,7 +56,8 @@ std::string expandDosPath(std::string_view argument, const DosDrives& drives) {
     }
   }
   path += rest;
-  std::string folded = foldPath(path, '\\', true);
+  // The drive and ':' are never folded, even when the drive is the separator '\' itself.
+  std::string folded = path.substr(0, 2) + foldPath(std::string_view(path).substr(2), '\\', true);
   if (folded.back() == ':') folded += '\\';
   return folded;
 }
