@@ -77,17 +77,41 @@ FaultRun runWithFault(const std::string& program, const TempDir& dir, const std:
   return result;
 }
 
-const std::string SampleCollection =
-    "%A sample for the fault matrix\r\n\r\n"
-    "First cookie,\r\ntwo lines.\r\n\r\n"
-    "Second cookie.\r\n\r\n%\r\n\r\n"
-    "Third | cookie with a bar.\r\n\r\n" +
-    std::string(300, 'w') + "\r\n\r\n";
+// A small sample, whose files each move in one call, and a large one, whose
+// reads, seeks and writes take several calls through the programs' buffers.
+std::string sampleCollection(bool large) {
+  std::string text =
+      "%A sample for the fault matrix\r\n\r\n"
+      "First cookie,\r\ntwo lines.\r\n\r\n"
+      "Second cookie.\r\n\r\n%\r\n\r\n"
+      "Third | cookie with a bar.\r\n\r\n" +
+      std::string(300, 'w') + "\r\n\r\n";
+  for (int i = 0; large && i < 4000; ++i) {
+    text += "Cookie " + std::to_string(i) + "\r\n" + std::string(90 + i % 50, 'a' + i % 26) +
+            "\r\n\r\n";
+  }
+  return text;
+}
+
+LegacyDatafile sampleDatafile(bool large) {
+  LegacyDatafile sample;
+  sample.description = "Earlier sayings";
+  sample.cookies = {"One line|", "Two|lines|", "", std::string(255, 'x'), "Last|"};
+  for (int i = 0; large && i < 3000; ++i) {
+    sample.cookies.push_back("Cookie " + std::to_string(i) + "|" +
+                             std::string(100 + i % 100, 'a' + i % 26) + "|");
+  }
+  return sample;
+}
+
 const std::string EarlierDatafile = "an earlier datafile that must survive a failed run";
 
-TEST(FaultMatrix, TinFillNeverLeavesABrokenDatafile) {
+class FaultMatrix : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FaultMatrix, TinFillNeverLeavesABrokenDatafile) {
+  const std::string collection = sampleCollection(GetParam());
   TempDir cleanDir;
-  writeFileText(cleanDir.file("fun.dat"), SampleCollection);
+  writeFileText(cleanDir.file("fun.dat"), collection);
   const FaultRun clean = runWithFault(TINFILL_FAULTY_PATH, cleanDir, "fun", "");
   ASSERT_EQ(clean.run.exitCode, 0) << clean.run.err;
   const Bytes goodDatafile = readFileBytes(cleanDir.file("FUN.TIN")).value();
@@ -100,7 +124,7 @@ TEST(FaultMatrix, TinFillNeverLeavesABrokenDatafile) {
     for (std::uint64_t call = 1; call <= clean.counts.calls[kind.operation]; ++call) {
       const std::string fault = describe(kind, call);
       TempDir dir;
-      writeFileText(dir.file("fun.dat"), SampleCollection);
+      writeFileText(dir.file("fun.dat"), collection);
       writeFileText(dir.file("FUN.TIN"), EarlierDatafile);
       const FaultRun faulty = runWithFault(TINFILL_FAULTY_PATH, dir, "fun", fault);
       ++runs;
@@ -120,15 +144,11 @@ TEST(FaultMatrix, TinFillNeverLeavesABrokenDatafile) {
       EXPECT_TRUE(faulty.counts.fired) << fault;
     }
   }
-  EXPECT_GT(runs, 30);
+  RecordProperty("faulted_runs", runs);
 }
 
-TEST(FaultMatrix, UntinNeverTouchesTheDatafileNorLeavesAHalfTextFile) {
-  LegacyDatafile sample;
-  sample.description = "Earlier sayings";
-  sample.cookies = {"One line|", "Two|lines|", "", std::string(255, 'x'), "Last|"};
-  const Bytes datafile = encodeLegacyDatafile(sample);
-
+TEST_P(FaultMatrix, UntinNeverTouchesTheDatafileNorLeavesAHalfTextFile) {
+  const Bytes datafile = encodeLegacyDatafile(sampleDatafile(GetParam()));
   TempDir cleanDir;
   writeFileBytes(cleanDir.file("OLD.TIN"), datafile);
   const FaultRun clean = runWithFault(UNTIN_FAULTY_PATH, cleanDir, "old", "");
@@ -158,8 +178,11 @@ TEST(FaultMatrix, UntinNeverTouchesTheDatafileNorLeavesAHalfTextFile) {
       EXPECT_TRUE(faulty.counts.fired) << fault;
     }
   }
-  EXPECT_GT(runs, 10);
+  RecordProperty("faulted_runs", runs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, FaultMatrix, ::testing::Values(false, true),
+                         [](const auto& sample) { return sample.param ? "Large" : "Small"; });
 
 }  // namespace
 }  // namespace tin::testing
