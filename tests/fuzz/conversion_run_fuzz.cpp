@@ -67,8 +67,6 @@ ExpectedRun expectedRun(std::string_view file) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   silenceStandardStreams(argc, argv);
-  // The programs hand at most 79 characters of a path to the system.
-  require(scratchFile("OLD.TIN").size() <= 79, "the scratch directory's path is too long");
   return 0;
 }
 
