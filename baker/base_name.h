@@ -1,17 +1,13 @@
 // The base name of a baking run: the argument without the extension of its
-// last path component, upper-cased. Every file of the run is the base name
-// plus an extension.
+// last path component, upper-cased.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace tin {
+#include "platform/base_name.h"
 
-struct BaseName {
-  std::string shown;   // upper-cased throughout, for the console
-  std::string lookup;  // directories as the user spelled them, the last component upper-cased
-};
+namespace tin {
 
 // Letters a-z become A-Z; every other byte stays.
 void upperCaseInPlace(std::string& text);

@@ -10,6 +10,7 @@
 #include "converter/shared_file.h"
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
+#include "platform/base_name.h"
 #include "platform/console.h"
 #include "platform/current_directory.h"
 #include "platform/file.h"
@@ -34,7 +35,7 @@ constexpr std::uint8_t DatafileOpenMode = 0x42;
 constexpr std::uint16_t DatafileRecordSize = 1;
 
 struct ConversionRun {
-  ExpandedPath base;
+  BaseName base;
   SharedFile datafile;
   CookieHeader header;
   CookieTextWriter textFile;
@@ -169,7 +170,8 @@ int runConverter(int argc, char** argv) {
   if (argument.empty()) return showUsage();
 
   ConversionRun run;
-  run.base = withoutExtension(expandPosixPath(argument, currentDirectory()));
+  const ExpandedPath path = expandPosixPath(argument, currentDirectory());
+  run.base = cutExtension(path.shown, path.lookup);
   return convert(run);
 }
 

@@ -81,17 +81,4 @@ ExpandedPath expandPosixPath(std::string_view argument,
   return expanded;
 }
 
-ExpandedPath withoutExtension(const ExpandedPath& path) {
-  // Only the last component's dot counts: a dotted directory above must not
-  // turn the base name into the name of some other file.
-  const std::size_t lastSeparator = path.shown.rfind('/');
-  const std::size_t componentStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
-  const std::size_t dot = path.shown.find('.', componentStart);
-  // The files of a run carry the program's own name, upper-cased, in the
-  // directory as the user and the host spell it.
-  ExpandedPath base{path.shown.substr(0, dot), path.lookup.substr(0, componentStart)};
-  base.lookup += base.shown.substr(componentStart);
-  return base;
-}
-
 }  // namespace tin

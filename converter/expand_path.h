@@ -32,9 +32,4 @@ struct ExpandedPath {
 ExpandedPath expandPosixPath(std::string_view argument,
                              const std::optional<std::string>& currentDirectory);
 
-// The path cut before the first '.' of its last component: the base name to
-// which a run appends its extensions. Its lookup spelling keeps the directories
-// as spelled and takes the last component upper-cased, as shown.
-ExpandedPath withoutExtension(const ExpandedPath& path);
-
 }  // namespace tin

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/base_name.h"
+
 namespace tin {
 namespace {
 
@@ -98,7 +100,7 @@ TEST(ExpandPosixPath, FoldsIntoAFullPathAndKeepsTheUsersSpelling) {
     const ExpandedPath expanded = expandPosixPath(c.argument, c.currentDirectory);
     EXPECT_EQ(expanded.shown, c.shown);
     EXPECT_EQ(expanded.lookup, c.lookup);
-    const ExpandedPath base = withoutExtension(expanded);
+    const BaseName base = cutExtension(expanded.shown, expanded.lookup);
     EXPECT_EQ(base.shown, c.baseShown);
     const std::size_t lastComponent = base.shown.rfind('/') + 1;
     EXPECT_EQ(base.lookup,

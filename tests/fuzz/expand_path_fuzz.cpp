@@ -16,6 +16,7 @@
 #include "converter/expand_path.h"
 #include "formats/short_string.h"
 #include "fuzz_support.h"
+#include "platform/base_name.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void checkPosix(std::string_view argument, const std::optional<std::string>& dir
 
   // The base name: the path cut before the first '.' of its last component; the
   // host spelling keeps the directories as spelled, the last component as shown.
-  const ExpandedPath base = withoutExtension(expanded);
+  const BaseName base = cutExtension(expanded.shown, expanded.lookup);
   const std::size_t componentStart = expanded.shown.rfind('/') + 1;
   require(base.shown.size() >= componentStart && expanded.shown.starts_with(base.shown),
           "the base name is not the path up to its last component's '.'");
