@@ -77,6 +77,34 @@ FaultRun runWithFault(const std::string& program, const TempDir& dir, const std:
   return result;
 }
 
+// Runs `program` once for every call of every kind of fault that a clean run
+// makes, each time in a fresh folder that `prepare` fills; `check` looks at
+// what the run left. Returns the number of faulted runs.
+template <typename Prepare, typename Check>
+int runEveryFault(const std::string& program, const std::string& argument, const Counts& clean,
+                  Prepare prepare, Check check) {
+  int runs = 0;
+  for (const FaultKind& kind : FaultKinds) {
+    for (std::uint64_t call = 1; call <= clean.calls[kind.operation]; ++call) {
+      const std::string fault = describe(kind, call);
+      TempDir dir;
+      prepare(dir);
+      const FaultRun faulty = runWithFault(program, dir, argument, fault);
+      ++runs;
+      const ProgramRun& run = faulty.run;
+      EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << fault << " exit " << run.exitCode;
+      if (run.exitCode == 0) {
+        EXPECT_EQ(run.err, "") << fault;
+      } else {
+        EXPECT_EQ(lineCount(run.err), 1u) << fault << ": " << run.err;
+      }
+      check(dir, fault, run);
+      EXPECT_TRUE(faulty.counts.fired) << fault;
+    }
+  }
+  return runs;
+}
+
 // A small sample, whose files each move in one call, and a large one, whose
 // reads, seeks and writes take several calls through the programs' buffers.
 std::string sampleCollection(bool large) {
@@ -119,31 +147,24 @@ TEST_P(FaultMatrix, TinFillNeverLeavesABrokenDatafile) {
   ASSERT_TRUE(decoded.consistent);
   const Bytes bodies(goodDatafile.begin() + decoded.header.dataOffset, goodDatafile.end());
 
-  int runs = 0;
-  for (const FaultKind& kind : FaultKinds) {
-    for (std::uint64_t call = 1; call <= clean.counts.calls[kind.operation]; ++call) {
-      const std::string fault = describe(kind, call);
-      TempDir dir;
-      writeFileText(dir.file("fun.dat"), collection);
-      writeFileText(dir.file("FUN.TIN"), EarlierDatafile);
-      const FaultRun faulty = runWithFault(TINFILL_FAULTY_PATH, dir, "fun", fault);
-      ++runs;
-      const ProgramRun& run = faulty.run;
-      ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << fault << " exit " << run.exitCode;
-      const auto datafile = readFileBytes(dir.file("FUN.TIN"));
-      const auto workFile = readFileBytes(dir.file("FUN.$$$"));
-      if (run.exitCode == 0) {
-        EXPECT_EQ(run.err, "") << fault;
-        EXPECT_TRUE(datafile == goodDatafile) << fault << ": exit 0 with a wrong datafile";
-      } else {
-        EXPECT_EQ(lineCount(run.err), 1u) << fault << ": " << run.err;
-        EXPECT_TRUE(!datafile || *datafile == bytesOf(EarlierDatafile))
-            << fault << ": a failed run left a datafile behind";
-      }
-      EXPECT_TRUE(!workFile || *workFile == bodies) << fault << ": the work file holds other bytes";
-      EXPECT_TRUE(faulty.counts.fired) << fault;
-    }
-  }
+  const int runs = runEveryFault(
+      TINFILL_FAULTY_PATH, "fun", clean.counts,
+      [&](const TempDir& dir) {
+        writeFileText(dir.file("fun.dat"), collection);
+        writeFileText(dir.file("FUN.TIN"), EarlierDatafile);
+      },
+      [&](const TempDir& dir, const std::string& fault, const ProgramRun& run) {
+        const auto datafile = readFileBytes(dir.file("FUN.TIN"));
+        const auto workFile = readFileBytes(dir.file("FUN.$$$"));
+        if (run.exitCode == 0) {
+          EXPECT_TRUE(datafile == goodDatafile) << fault << ": exit 0 with a wrong datafile";
+        } else {
+          EXPECT_TRUE(!datafile || *datafile == bytesOf(EarlierDatafile))
+              << fault << ": a failed run left a datafile behind";
+        }
+        EXPECT_TRUE(!workFile || *workFile == bodies)
+            << fault << ": the work file holds other bytes";
+      });
   RecordProperty("faulted_runs", runs);
 }
 
@@ -155,29 +176,20 @@ TEST_P(FaultMatrix, UntinNeverTouchesTheDatafileNorLeavesAHalfTextFile) {
   ASSERT_EQ(clean.run.exitCode, 0) << clean.run.err;
   const Bytes goodText = readFileBytes(cleanDir.file("OLD.Dat")).value();
 
-  int runs = 0;
-  for (const FaultKind& kind : FaultKinds) {
-    for (std::uint64_t call = 1; call <= clean.counts.calls[kind.operation]; ++call) {
-      const std::string fault = describe(kind, call);
-      TempDir dir;
-      writeFileBytes(dir.file("OLD.TIN"), datafile);
-      const FaultRun faulty = runWithFault(UNTIN_FAULTY_PATH, dir, "old", fault);
-      ++runs;
-      const ProgramRun& run = faulty.run;
-      ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << fault << " exit " << run.exitCode;
-      EXPECT_TRUE(readFileBytes(dir.file("OLD.TIN")) == datafile) << fault << ": datafile changed";
-      const auto text = readFileBytes(dir.file("OLD.Dat"));
-      if (run.exitCode == 0) {
-        EXPECT_EQ(run.err, "") << fault;
-        EXPECT_TRUE(text == goodText) << fault << ": exit 0 with a wrong text file";
-      } else {
-        EXPECT_EQ(lineCount(run.err), 1u) << fault << ": " << run.err;
-        const bool cutShort = run.err.find("is cut short") != std::string::npos;
-        EXPECT_TRUE(!text || cutShort) << fault << ": a failed run left a text file: " << run.err;
-      }
-      EXPECT_TRUE(faulty.counts.fired) << fault;
-    }
-  }
+  const int runs = runEveryFault(
+      UNTIN_FAULTY_PATH, "old", clean.counts,
+      [&](const TempDir& dir) { writeFileBytes(dir.file("OLD.TIN"), datafile); },
+      [&](const TempDir& dir, const std::string& fault, const ProgramRun& run) {
+        EXPECT_TRUE(readFileBytes(dir.file("OLD.TIN")) == datafile)
+            << fault << ": datafile changed";
+        const auto text = readFileBytes(dir.file("OLD.Dat"));
+        if (run.exitCode == 0) {
+          EXPECT_TRUE(text == goodText) << fault << ": exit 0 with a wrong text file";
+        } else {
+          const bool cutShort = run.err.find("is cut short") != std::string::npos;
+          EXPECT_TRUE(!text || cutShort) << fault << ": a failed run left a text file: " << run.err;
+        }
+      });
   RecordProperty("faulted_runs", runs);
 }
 
