@@ -55,7 +55,7 @@ std::uint32_t dataOffsetFor(std::uint64_t cookieCount) {
 // The reading phase failed: nothing but the work file was made, and it goes.
 int abandonReading(BakingRun& run, std::string_view line) {
   showFailure(line);
-  (void)close(run.reader);
+  (void)closeReader(run.reader);
   (void)closeFile(run.workFile);
   (void)eraseFile(fileName(run, ".$$$"));
   return BakingFailedExitCode;
@@ -93,13 +93,13 @@ int abandonDatafileWrite(BakingRun& run) {
 // reading is done, else the exit code of the failure it reported.
 int readCookies(BakingRun& run) {
   const std::string textName = fileName(run, ".DAT");
-  if (open(run.reader, textName) != DosResult::Ok) {
+  if (openReader(run.reader, textName) != DosResult::Ok) {
     showFailure("Couldn't find " + run.base.shown + ".DAT");
     return BakingFailedExitCode;
   }
   if (createFile(fileName(run, ".$$$"), run.workFile) != DosResult::Ok) {
     showFailure("Couldn't create " + run.base.shown + ".$$$");
-    (void)close(run.reader);
+    (void)closeReader(run.reader);
     return BakingFailedExitCode;
   }
   attachOutput(run.workOutput, run.workFile, OutputBufferSize, 0);
@@ -131,7 +131,7 @@ int readCookies(BakingRun& run) {
     return abandonReading(run, CookieWriteFailure);
   }
   run.header.description = run.reader.description;
-  (void)close(run.reader);
+  (void)closeReader(run.reader);
   return BakedExitCode;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
+  tin::guardStandardStreams();
   tin::installBreakHandling();
   return tin::runBaker(argc, argv);
 }

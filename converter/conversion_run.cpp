@@ -38,7 +38,8 @@ struct ConversionRun {
   BaseName base;
   SharedFile datafile;
   CookieHeader header;
-  CookieTextWriter textFile;
+  File textFile;
+  CookieTextWriter textWriter;
   std::uint32_t cookiesConverted = 0;  // cookies read whole
 };
 
@@ -98,8 +99,8 @@ LoopOutcome convertCookies(ConversionRun& run) {
     scrambleBytes(reinterpret_cast<std::uint8_t*>(text.chars.data()), text.length);
 
     const bool whole = count == entry.length;
-    if (whole || count > 0) writeCookie(run.textFile, text);
-    if (writeFailed(run.textFile)) return LoopOutcome::WriteFailed;
+    if (whole || count > 0) writeCookie(run.textWriter, text);
+    if (writeFailed(run.textWriter)) return LoopOutcome::WriteFailed;
     if (!whole) return LoopOutcome::CutShort;
     ++run.cookiesConverted;
   }
@@ -109,7 +110,7 @@ LoopOutcome convertCookies(ConversionRun& run) {
 // The text file is incomplete: it goes, so that no half collection is baked later.
 int abandonTextFile(ConversionRun& run, std::string_view line) {
   showMarked(line);
-  (void)close(run.textFile);
+  (void)closeFile(run.textFile);
   closeShared(run.datafile);
   (void)eraseFile(hostName(run, ".Dat"));
   return ConversionFailedExitCode;
@@ -132,13 +133,14 @@ int convert(ConversionRun& run) {
     closeShared(run.datafile);
     return ConversionFailedExitCode;
   }
-  if (create(run.textFile, hostName(run, ".Dat")) != DosResult::Ok) {
+  if (createFile(hostName(run, ".Dat"), run.textFile) != DosResult::Ok) {
     showMarked("Couldn't create " + shownName(run, ".Dat"));
     closeShared(run.datafile);
     return ConversionFailedExitCode;
   }
 
-  writeDescription(run.textFile, run.header.description);
+  startWriter(run.textWriter, run.textFile);
+  writeDescription(run.textWriter, run.header.description);
   const LoopOutcome outcome = convertCookies(run);
   const std::string writeFailure = "Couldn't write " + shownName(run, ".Dat") + ".. Disk full?";
   if (outcome == LoopOutcome::ReadFailed) {
@@ -146,7 +148,8 @@ int convert(ConversionRun& run) {
   }
   if (outcome == LoopOutcome::WriteFailed) return abandonTextFile(run, writeFailure);
   closeShared(run.datafile);
-  if (close(run.textFile) != DosResult::Ok) {
+  const DosResult written = finishWriter(run.textWriter);
+  if (closeFile(run.textFile) != DosResult::Ok || written != DosResult::Ok) {
     showMarked(writeFailure);
     (void)eraseFile(hostName(run, ".Dat"));
     return ConversionFailedExitCode;

@@ -59,28 +59,28 @@ struct CookieTextReader {
 enum class ReadOutcome : std::uint8_t { Cookie, EndOfInput, ReadFailed };
 
 // Opens the file for reading, at its start, with an empty description.
-DosResult open(CookieTextReader& reader, std::string_view path);
+DosResult openReader(CookieTextReader& reader, std::string_view path);
 // Takes the next cookie, skipping empty lines and description lines (the last
 // description line read is kept in reader.description).
 ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie);
-DosResult close(CookieTextReader& reader);
+DosResult closeReader(CookieTextReader& reader);
 
+// Writes to a file that its caller opened and closes: a file being replaced,
+// or standard output.
 struct CookieTextWriter {
-  File file;
   BufferedOutput output;
 };
 
-// Creates the file, or empties an existing one.
-DosResult create(CookieTextWriter& writer, std::string_view path);
+// Sets the writer up to write to `file` from its current position on.
+void startWriter(CookieTextWriter& writer, File& file);
 // "%" + description, then an empty line.
 void writeDescription(CookieTextWriter& writer, const Description& description);
 // The cookie text cut into lines at each '|', then an empty line.
 void writeCookie(CookieTextWriter& writer, const CookieLine& cookieText);
 // Whether a write has failed so far; the file then misses bytes.
 inline bool writeFailed(const CookieTextWriter& writer) { return writer.output.failed; }
-// Writes out what is buffered and closes the file. Reports the first failure of
-// any write or of the close.
-DosResult close(CookieTextWriter& writer);
+// Writes out what is buffered. Reports the first failure of any write.
+DosResult finishWriter(CookieTextWriter& writer);
 
 // Cuts the first token from `source`: the characters up to the first one whose
 // upper-case form is among `delimiters` (only their first 40 count). The token

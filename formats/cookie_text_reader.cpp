@@ -110,7 +110,7 @@ void appendToCookie(CookieText& cookie, const void* bytes, std::size_t count) {
 
 }  // namespace
 
-DosResult open(CookieTextReader& reader, std::string_view path) {
+DosResult openReader(CookieTextReader& reader, std::string_view path) {
   const DosResult result = openFile(path, FileAccess::Read, reader.file);
   if (result != DosResult::Ok) return result;
   if (!reader.buffer) reader.buffer = std::make_unique<std::uint8_t[]>(TextBufferSize);
@@ -145,6 +145,6 @@ ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie) {
   return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::Cookie;
 }
 
-DosResult close(CookieTextReader& reader) { return closeFile(reader.file); }
+DosResult closeReader(CookieTextReader& reader) { return closeFile(reader.file); }
 
 }  // namespace tin

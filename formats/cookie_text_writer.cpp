@@ -14,11 +14,8 @@ void writeLine(CookieTextWriter& writer, std::string_view text) {
 
 }  // namespace
 
-DosResult create(CookieTextWriter& writer, std::string_view path) {
-  const DosResult result = createFile(path, writer.file);
-  if (result != DosResult::Ok) return result;
-  attachOutput(writer.output, writer.file, TextBufferSize, 0);
-  return DosResult::Ok;
+void startWriter(CookieTextWriter& writer, File& file) {
+  attachOutput(writer.output, file, TextBufferSize, 0);
 }
 
 void writeDescription(CookieTextWriter& writer, const Description& description) {
@@ -39,11 +36,8 @@ void writeCookie(CookieTextWriter& writer, const CookieLine& cookieText) {
   writeLine(writer, {});
 }
 
-DosResult close(CookieTextWriter& writer) {
-  flushOutput(writer.output);
-  const DosResult closed = closeFile(writer.file);
-  if (writer.output.failed) return writer.output.failure;
-  return closed;
+DosResult finishWriter(CookieTextWriter& writer) {
+  return flushOutput(writer.output) ? DosResult::Ok : writer.output.failure;
 }
 
 }  // namespace tin

@@ -9,8 +9,21 @@
 
 namespace tin {
 
-enum class FileOperation : std::uint8_t { Open, Create, Read, Write, Seek, Close, Erase };
-inline constexpr int FileOperationKinds = 7;
+// Rename is a replacement's commit; Sync is a flush of a file or of a
+// directory to the disk; Truncate empties a file that was opened whole first.
+enum class FileOperation : std::uint8_t {
+  Open,
+  Create,
+  Read,
+  Write,
+  Seek,
+  Close,
+  Erase,
+  Rename,
+  Sync,
+  Truncate,
+};
+inline constexpr int FileOperationKinds = 10;
 
 enum class FaultEffect : std::uint8_t {
   Fail,       // the call fails with `code` and moves nothing

@@ -1,15 +1,22 @@
-// What a program needs of its process: break handling and its argument.
+// What a program needs of its process: its standard streams, break handling
+// and its argument.
 #pragma once
 
 #include <string_view>
 
 namespace tin {
 
-inline constexpr int BreakExitCode = 255;
+// Opens any of standard input, output and error that is closed onto the null
+// device, so that no file the run opens takes their place and receives console
+// lines. Call it first, before anything opens a file.
+void guardStandardStreams();
 
-// Ctrl-C ends the program at once with "^C" on standard error and exit code 255,
-// leaving files as they are. A file-size limit and a closed console pipe become
-// failed writes instead of signals that kill the program.
+// Ctrl-C ends the program at once with "^C" on standard error, after erasing the
+// temporary of an unfinished replacement, and leaves every other file as it is.
+// The program then ends the way the host expects of an interrupted program, so
+// that a shell loop around it stops too. A Ctrl-C that was ignored when the
+// program started stays ignored. A file-size limit and a closed console pipe
+// become failed writes instead of signals that kill the program.
 void installBreakHandling();
 
 // The first argument, or an empty text when there is none.

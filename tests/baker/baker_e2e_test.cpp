@@ -1,6 +1,7 @@
 // The real TinFill, run in a temporary folder: console, exit code and the files
 // left behind, for success and for every failure line.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -302,11 +303,12 @@ TEST_F(BakerRun, CtrlCEndsTheRunAtOnce) {
   ASSERT_EQ(mkfifo(dir.file("fun.dat").c_str(), 0644), 0);
   ProgramOptions options;
   options.workingDirectory = dir.path();
-  const ProgramRun run = runProgram("/bin/sh",
-                                    {"-c", std::string("exec 3<>fun.dat; '") + TINFILL_PATH +
-                                               "' fun & sleep 0.5; kill -INT $!; wait $!"},
-                                    options);
-  EXPECT_EQ(run.exitCode, 255);
+  const ProgramRun run = runProgram(
+      "/bin/sh",
+      {"-c", std::string("exec 3<>fun.dat; exec timeout --preserve-status -s INT 0.5 '") +
+                 TINFILL_PATH + "' fun"},
+      options);
+  EXPECT_EQ(run.exitCode, 128 + SIGINT);
   EXPECT_EQ(run.err, "^C\n");
   EXPECT_TRUE(fileExists(dir.file("FUN.$$$")));
   EXPECT_FALSE(fileExists(dir.file("FUN.TIN")));

@@ -1,6 +1,7 @@
 // The real UNTIN in a temporary directory: console lines, exit codes and the
 // files it leaves behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -388,13 +389,13 @@ TEST_F(UntinRun, WorksInADirectoryBesideACaseVariantOfIt) {
 }
 
 // Ctrl-C while a read waits: a FIFO in the datafile's place never delivers a byte.
-TEST(UntinBreak, CtrlCEndsTheRunWithExitCode255) {
+TEST(UntinBreak, CtrlCEndsTheRunByTheSignal) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("OLD.TIN").c_str(), 0644), 0);
   const ProgramRun run = testing::runProgram(
       "/usr/bin/timeout", {"--preserve-status", "-s", "INT", "1", UNTIN_PATH, "old"},
       inDirectory(dir.path()));
-  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.exitCode, 128 + SIGINT);
   EXPECT_EQ(run.err, "^C\n");
   EXPECT_FALSE(testing::fileExists(dir.file("OLD.Dat")));
 }

@@ -10,8 +10,8 @@
 namespace tin::testing {
 namespace {
 
-const char* const OperationNames[FileOperationKinds] = {"open", "create", "read", "write",
-                                                        "seek", "close",  "erase"};
+const char* const OperationNames[FileOperationKinds] = {
+    "open", "create", "read", "write", "seek", "close", "erase", "rename", "sync", "truncate"};
 
 bool parseFault(const std::string& text, FaultPlan& plan) {
   std::istringstream in(text);

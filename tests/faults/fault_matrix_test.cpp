@@ -15,9 +15,9 @@
 namespace tin::testing {
 namespace {
 
-constexpr int OperationKinds = 7;
-const char* const OperationNames[OperationKinds] = {"open", "create", "read", "write",
-                                                    "seek", "close",  "erase"};
+constexpr int OperationKinds = 10;
+const char* const OperationNames[OperationKinds] = {
+    "open", "create", "read", "write", "seek", "close", "erase", "rename", "sync", "truncate"};
 
 struct FaultKind {
   int operation;  // index into OperationNames

@@ -24,7 +24,7 @@ ReadResult readAll(const std::string& content) {
   TempDir dir;
   writeFileText(dir.file("in.dat"), content);
   CookieTextReader reader;
-  EXPECT_EQ(open(reader, dir.file("in.dat")), DosResult::Ok);
+  EXPECT_EQ(openReader(reader, dir.file("in.dat")), DosResult::Ok);
   auto cookie = std::make_unique<CookieText>();
   ReadResult result;
   for (int guard = 0; guard < 10000; ++guard) {
@@ -42,7 +42,7 @@ ReadResult readAll(const std::string& content) {
     result.firstLines.push_back(cookie->firstLine);
   }
   result.description = std::string(reader.description.view());
-  EXPECT_EQ(close(reader), DosResult::Ok);
+  EXPECT_EQ(closeReader(reader), DosResult::Ok);
   return result;
 }
 
@@ -129,7 +129,7 @@ TEST(CookieTextReader, CountsACookieBeyondItsStore) {
   for (int i = 0; i < 300; ++i) input += std::string(250, 'q') + "\r\n";  // 300 x 251 bytes
   writeFileText(dir.file("big.dat"), input + "\r\nA\r\n");
   CookieTextReader reader;
-  ASSERT_EQ(open(reader, dir.file("big.dat")), DosResult::Ok);
+  ASSERT_EQ(openReader(reader, dir.file("big.dat")), DosResult::Ok);
   auto cookie = std::make_unique<CookieText>();
   ASSERT_EQ(readCookie(reader, *cookie), ReadOutcome::Cookie);
   EXPECT_EQ(cookie->length, 300u * 251u);
@@ -137,13 +137,13 @@ TEST(CookieTextReader, CountsACookieBeyondItsStore) {
   ASSERT_EQ(readCookie(reader, *cookie), ReadOutcome::Cookie);
   EXPECT_EQ(cookie->length, 2u);
   EXPECT_EQ(cookie->firstLine, 302u);
-  EXPECT_EQ(close(reader), DosResult::Ok);
+  EXPECT_EQ(closeReader(reader), DosResult::Ok);
 }
 
 TEST(CookieTextReader, OpenFailsForAMissingFile) {
   TempDir dir;
   CookieTextReader reader;
-  EXPECT_EQ(open(reader, dir.file("none.dat")), DosResult::FileNotFound);
+  EXPECT_EQ(openReader(reader, dir.file("none.dat")), DosResult::FileNotFound);
 }
 
 TEST(CookieTextReader, AReadFailureInMidFileIsReportedNotTakenForTheEnd) {
@@ -154,7 +154,7 @@ TEST(CookieTextReader, AReadFailureInMidFileIsReportedNotTakenForTheEnd) {
   // A refused read, and a read that brings nothing before the file's end.
   for (const FaultEffect effect : {FaultEffect::Fail, FaultEffect::ShortZero}) {
     CookieTextReader reader;
-    ASSERT_EQ(open(reader, dir.file("in.dat")), DosResult::Ok);
+    ASSERT_EQ(openReader(reader, dir.file("in.dat")), DosResult::Ok);
     armFault({FileOperation::Read, operationCount(FileOperation::Read) + 2, 1, effect,
               DosResult::GeneralFailure});
     auto cookie = std::make_unique<CookieText>();
@@ -165,7 +165,7 @@ TEST(CookieTextReader, AReadFailureInMidFileIsReportedNotTakenForTheEnd) {
     disarmFault();
     EXPECT_EQ(outcome, ReadOutcome::ReadFailed);
     EXPECT_EQ(readCookie(reader, *cookie), ReadOutcome::ReadFailed);
-    EXPECT_EQ(close(reader), DosResult::Ok);
+    EXPECT_EQ(closeReader(reader), DosResult::Ok);
   }
 }
 

@@ -52,14 +52,17 @@ TEST(NextToken, CutsAtTheFirstDelimiter) {
 
 std::string written(const std::string& description, const std::vector<std::string>& cookies) {
   TempDir dir;
+  File file;
+  EXPECT_EQ(createFile(dir.file("out.dat"), file), DosResult::Ok);
   CookieTextWriter writer;
-  EXPECT_EQ(create(writer, dir.file("out.dat")), DosResult::Ok);
+  startWriter(writer, file);
   Description text;
   assignText(text, description);
   writeDescription(writer, text);
   for (const std::string& cookie : cookies) writeCookie(writer, line(cookie));
   EXPECT_FALSE(writeFailed(writer));
-  EXPECT_EQ(close(writer), DosResult::Ok);
+  EXPECT_EQ(finishWriter(writer), DosResult::Ok);
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
   return readFileText(dir.file("out.dat")).value_or("<missing>");
 }
 
@@ -87,21 +90,17 @@ TEST(CookieTextWriter, WritesTheDescriptionFirst) {
 
 TEST(CookieTextWriter, ReportsAWriteThatDidNotLand) {
   TempDir dir;
+  File file;
+  ASSERT_EQ(createFile(dir.file("out.dat"), file), DosResult::Ok);
   CookieTextWriter writer;
-  ASSERT_EQ(create(writer, dir.file("out.dat")), DosResult::Ok);
+  startWriter(writer, file);
   writeDescription(writer, {});
   for (int i = 0; i < 2000; ++i) writeCookie(writer, line(std::string(200, 'c') + "|"));
   // The file has been taken away under the writer: every later write fails.
-  (void)closeFile(writer.file);
+  (void)closeFile(file);
   writeCookie(writer, line("last|"));
-  EXPECT_NE(close(writer), DosResult::Ok);
+  EXPECT_NE(finishWriter(writer), DosResult::Ok);
   EXPECT_TRUE(writeFailed(writer));
-}
-
-TEST(CookieTextWriter, CreateFailsWhereADirectoryStands) {
-  TempDir dir;
-  CookieTextWriter writer;
-  EXPECT_EQ(create(writer, dir.path()), DosResult::AccessDenied);
 }
 
 }  // namespace

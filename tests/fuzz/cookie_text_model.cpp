@@ -78,7 +78,7 @@ CookieReading readWithReader(const std::string& path, std::size_t cookieLimit) {
   static const auto cookie = std::make_unique<CookieText>();
   CookieReading reading;
   CookieTextReader reader;
-  require(succeeded(open(reader, path)), "the reader cannot open the file");
+  require(succeeded(openReader(reader, path)), "the reader cannot open the file");
   for (;;) {
     const ReadOutcome outcome = readCookie(reader, *cookie);
     if (outcome == ReadOutcome::EndOfInput) break;
@@ -98,7 +98,7 @@ CookieReading readWithReader(const std::string& path, std::size_t cookieLimit) {
   require(readCookie(reader, *cookie) != ReadOutcome::Cookie,
           "the reader yields a cookie after the end of input");
   reading.description = std::string(reader.description.view());
-  require(succeeded(close(reader)), "the reader cannot close the file");
+  require(succeeded(closeReader(reader)), "the reader cannot close the file");
   return reading;
 }
 

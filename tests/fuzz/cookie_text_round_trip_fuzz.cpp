@@ -66,15 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& text : texts) checkNextToken(text, delimiters);
 
   static const std::string path = scratchFile("ROUND.Dat");
+  File file;
+  require(succeeded(createFile(path, file)), "the writer cannot create the file");
   CookieTextWriter writer;
-  require(succeeded(create(writer, path)), "the writer cannot create the file");
+  startWriter(writer, file);
   writeDescription(writer, description);
   for (const std::string& text : texts) {
     CookieLine line;
     assignText(line, text);
     writeCookie(writer, line);
   }
-  require(succeeded(close(writer)), "the writer cannot close the file");
+  require(succeeded(finishWriter(writer)), "the writer cannot write the file");
+  require(succeeded(closeFile(file)), "the writer's file cannot be closed");
 
   const std::string expectedFile = modelWrittenFile(description.view(), texts);
   require(readWholeFile(path) == expectedFile, "the writer writes other bytes");

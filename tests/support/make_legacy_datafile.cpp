@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   tin::CookieTextReader reader;
-  if (tin::open(reader, argv[1]) != tin::DosResult::Ok) {
+  if (tin::openReader(reader, argv[1]) != tin::DosResult::Ok) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;
   }
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
                                   static_cast<std::size_t>(cookie->length));
   }
   datafile.description = std::string(reader.description.view());
-  (void)tin::close(reader);
+  (void)tin::closeReader(reader);
   try {
     tin::testing::writeLegacyDatafile(argv[2], datafile);
   } catch (const std::exception& error) {
