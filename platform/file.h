@@ -36,13 +36,20 @@ DosResult openFile(std::string_view path, FileAccess access, File& file, bool in
 // 1 write, 2 read-write, anything else InvalidAccessCode), sharing in bits 4-6
 // (accepted, not enforced: the host has no sharing modes), bit 7 = not inherited.
 DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& file);
-// Creates a file for reading and writing, or empties an existing one.
+// Creates a file for reading and writing, or empties an existing regular file.
+// Anything but a regular file under the name is refused with AccessDenied, and
+// every check is made on the opened file itself, so no other process can swap
+// the file between a check and the emptying.
 DosResult createFile(std::string_view path, File& file);
 
 // Reads up to `count` bytes; fewer only at the end of the file or on failure.
 DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved);
 // Writes `count` bytes; `moved` tells how many landed.
 DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size_t& moved);
+// Writes `count` bytes at `position`, whatever the current position; where the
+// current position stands afterwards is unspecified.
+DosResult writeFileAt(File& file, std::uint64_t position, const void* buffer, std::size_t count,
+                      std::size_t& moved);
 // Copies `count` bytes from the current position of `from` to the current
 // position of `to`, inside the host where it can. `moved` tells how many bytes
 // landed; fewer than `count` without a failure means `from` ended first.

@@ -194,6 +194,30 @@ DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size
   return DosResult::Ok;
 }
 
+DosResult writeFileAt(File& file, std::uint64_t position, const void* buffer, std::size_t count,
+                      std::size_t& moved) {
+  moved = 0;
+  const InjectedFault fault = nextFault(FileOperation::Write);
+  if (fault.fires) {
+    if (fault.effect == FaultEffect::Fail) return fault.code;
+    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
+    count /= 2;
+  }
+  if (!isOpen(file)) return DosResult::FileNotOpen;
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (moved < count) {
+    const ssize_t put = ::pwrite(file.descriptor, bytes + moved, count - moved,
+                                 static_cast<off_t>(position + moved));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return dosResultFromErrno(errno);
+    }
+    if (put == 0) return DosResult::DiskFull;
+    moved += static_cast<std::size_t>(put);
+  }
+  return DosResult::Ok;
+}
+
 namespace {
 
 // The copy through our own memory, for hosts and file systems that cannot copy
