@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/current_directory.h"
 #include "platform/file.h"
+#include "platform/host_paths.h"
 #include "platform/process.h"
 
 namespace tin {
@@ -54,6 +55,15 @@ std::string hostName(const ConversionRun& run, std::string_view extension) {
 }
 
 void showMarked(std::string_view text) { showFailure(std::string(Mark) + std::string(text)); }
+
+// The argument as a full path in the host's syntax. On a host with drives the
+// DOS expansion is already in the host's spelling: its look-up ignores case.
+ExpandedPath expandArgument(std::string_view argument) {
+  if (hostPathSyntax() == PathSyntax::Posix) return expandPosixPath(argument, currentDirectory());
+  const std::string full =
+      expandDosPath(argument, DosDrives{currentDrive(), currentDirectoryOfDrive});
+  return {full, full};
+}
 
 int showUsage() {
   showMarked("Usage: UNTIN <Filename>");
@@ -173,7 +183,7 @@ int runConverter(int argc, char** argv) {
   if (argument.empty()) return showUsage();
 
   ConversionRun run;
-  const ExpandedPath path = expandPosixPath(argument, currentDirectory());
+  const ExpandedPath path = expandArgument(argument);
   run.base = cutExtension(path.shown, path.lookup);
   return convert(run);
 }

@@ -1,10 +1,12 @@
 #include "platform/base_name.h"
 
+#include "platform/host_paths.h"
+
 namespace tin {
 
 BaseName cutExtension(std::string_view shown, std::string_view spelled) {
-  const std::size_t lastSlash = shown.rfind('/');
-  const std::size_t componentStart = lastSlash == std::string_view::npos ? 0 : lastSlash + 1;
+  std::size_t componentStart = shown.size();
+  while (componentStart > 0 && !isPathSeparator(shown[componentStart - 1])) --componentStart;
   const std::size_t dot = shown.find('.', componentStart);
   BaseName name;
   name.shown = std::string(shown.substr(0, dot));

@@ -13,6 +13,7 @@ enum class [[nodiscard]] DosResult : std::uint16_t{
     TooManyOpenFiles = 4,
     AccessDenied = 5,
     InvalidAccessCode = 12,
+    SharingViolation = 32,  // another open's sharing mode excludes this one (Windows)
     FileNotOpen = 103,
     // Device errors are 150 + the device error number.
     WriteProtected = 150,

@@ -51,6 +51,19 @@ struct ProgramOptions {
   int timeoutSeconds = 60;                     // killed (SIGKILL) after this long
 };
 
+// Faults that some hosts have no form of. A test of one asks first and skips,
+// printing the reason, where the host lacks it.
+enum class HostFeature : std::uint8_t {
+  FileSizeLimit,      // RLIMIT_FSIZE: a full disk made to order
+  Fifo,               // a named pipe where a file should be
+  PosixPermissions,   // mode bits such as 0444 or a directory without search permission
+  Signals,            // SIGINT sent to a running program
+  SharingModes,       // another process's open refusing ours
+  ReadOnlyAttribute,  // FILE_ATTRIBUTE_READONLY
+};
+// Empty when the host has `feature`; otherwise why a test of it cannot run here.
+std::string missingOnHost(HostFeature feature);
+
 // Runs `program` with `arguments` and waits for it. When the environment holds
 // TIN_TEST_WRAPPER, the program runs under that command (a memory checker).
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,

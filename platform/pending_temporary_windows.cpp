@@ -1,0 +1,47 @@
+// On Windows the console control handler runs on a thread of its own, so a
+// lock is enough to keep it from reading half of a name.
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+
+#include "platform/pending_temporary.h"
+#include "platform/wide_text_windows.h"
+
+namespace tin {
+namespace {
+
+struct Pending {
+  std::mutex lock;
+  std::wstring path;  // empty: nothing pending
+};
+
+Pending& pending() {
+  static Pending state;
+  return state;
+}
+
+}  // namespace
+
+void notePendingTemporary(const std::string& hostPath) {
+  Pending& state = pending();
+  std::wstring wide = wideFromUtf8(hostPath);
+  const std::lock_guard<std::mutex> guard(state.lock);
+  state.path.swap(wide);
+}
+
+void forgetPendingTemporary() {
+  Pending& state = pending();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  state.path.clear();
+}
+
+void erasePendingTemporary() {
+  Pending& state = pending();
+  // Held on purpose: the handler ends the process next, and the main thread
+  // must not name another temporary in between.
+  state.lock.lock();
+  if (!state.path.empty()) DeleteFileW(state.path.c_str());
+}
+
+}  // namespace tin

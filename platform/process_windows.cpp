@@ -1,0 +1,65 @@
+#include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
+
+#include <string>
+
+#include "platform/pending_temporary.h"
+#include "platform/process.h"
+#include "platform/wide_text_windows.h"
+
+namespace tin {
+namespace {
+
+// What the host's own default handler ends a console program with on Ctrl-C or
+// Ctrl-Break: cmd.exe takes it as an interrupted program and asks whether to
+// stop the batch file, as a POSIX shell stops its loop for a child killed by
+// SIGINT.
+constexpr DWORD InterruptedExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+BOOL WINAPI onBreak(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // the host's default
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(error, "^C\r\n", 4, &written, nullptr);
+  }
+  erasePendingTemporary();
+  ExitProcess(InterruptedExitCode);
+}
+
+}  // namespace
+
+void guardStandardStreams() {
+  for (const DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE handle = GetStdHandle(stream);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE null =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+    if (null != INVALID_HANDLE_VALUE) SetStdHandle(stream, null);
+  }
+}
+
+// A Ctrl-C that was ignored when the program started (the inherited "ignore
+// Ctrl-C" flag) never reaches the handler, so it stays ignored; Ctrl-Break does.
+// Writes to a full disk or a closed pipe fail as calls on Windows: nothing to set up.
+void installBreakHandling() { SetConsoleCtrlHandler(onBreak, TRUE); }
+
+// The host passes one command line; its own rules (CommandLineToArgvW) split it,
+// and the argument goes on as UTF-8 whatever the code page of argv. An argument
+// list a caller made itself (a test running the program's function) is UTF-8
+// already and taken as it is.
+std::string_view firstArgument(int argc, char** argv) {
+  if (argv != __argv) return argc >= 2 && argv[1] != nullptr ? argv[1] : std::string_view();
+  static std::string argument;
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return {};
+  argument = count >= 2 ? utf8FromWide(words[1]) : std::string();
+  LocalFree(words);
+  return argument;
+}
+
+}  // namespace tin
