@@ -2,7 +2,6 @@
 // left behind, for success and for every failure line.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -146,9 +145,10 @@ TEST_F(BakerRun, ACookieOfMoreThan65535BytesIsRefused) {
 }
 
 TEST_F(BakerRun, BaseNamesAndWhereTheFilesAre) {
-  ASSERT_EQ(mkdir(dir.file("my.dir").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(dir.file("Sub").c_str(), 0755), 0);
+  TIN_SKIP_WITHOUT(CaseSensitiveNames);
+  makeDirectory(dir.file("my.dir"));
+  makeDirectory(dir.file("sub"));
+  makeDirectory(dir.file("Sub"));
   writeFileText(dir.file("my.dir/fun.dat"), "In my.dir\r\n");
   writeFileText(dir.file("sub/fun.dat"), "In sub\r\n");
   writeFileText(dir.file("Fun.dat"), "Up here\r\n");
@@ -214,7 +214,7 @@ TEST_F(BakerRun, ReplacesEarlierFilesKeepingTheirNames) {
 TEST_F(BakerRun, WorkFileThatCannotBeCreated) {
   writeFileText(dir.file("fun.dat"), "A\r\n");
   writeFileText(dir.file("FUN.TIN"), "earlier");
-  ASSERT_EQ(mkdir(dir.file("FUN.$$$").c_str(), 0755), 0);
+  makeDirectory(dir.file("FUN.$$$"));
   const ProgramRun run = bake("fun");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "Couldn't create FUN.$$$\n");
@@ -225,8 +225,8 @@ TEST_F(BakerRun, DatafileThatCannotBeCreatedIsLeftAsItWas) {
   writeFileText(dir.file("fun.dat"), "A\r\n");
   writeFileText(dir.file("ro.dat"), "B\r\n");
   writeFileText(dir.file("RO.TIN"), "read-only earlier datafile");
-  ASSERT_EQ(chmod(dir.file("RO.TIN").c_str(), 0444), 0);
-  ASSERT_EQ(mkdir(dir.file("FUN.TIN").c_str(), 0755), 0);
+  makeReadOnly(dir.file("RO.TIN"));
+  makeDirectory(dir.file("FUN.TIN"));
   for (const std::string name : {"fun", "ro"}) {
     const ProgramRun run = bake(name);
     EXPECT_EQ(run.exitCode, 1) << name;
@@ -234,9 +234,7 @@ TEST_F(BakerRun, DatafileThatCannotBeCreatedIsLeftAsItWas) {
     EXPECT_EQ(run.err, "Couldn't write header.. Disk full?\n");
   }
   EXPECT_EQ(readFileText(dir.file("RO.TIN")), "read-only earlier datafile");
-  struct stat info {};
-  EXPECT_EQ(stat(dir.file("FUN.TIN").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_TRUE(isDirectory(dir.file("FUN.TIN")));
   // The work files stay with every cookie body.
   EXPECT_EQ(readFileBytes(dir.file("FUN.$$$"))->size(), 2u);
   EXPECT_EQ(readFileBytes(dir.file("RO.$$$"))->size(), 2u);
@@ -244,13 +242,14 @@ TEST_F(BakerRun, DatafileThatCannotBeCreatedIsLeftAsItWas) {
 
 TEST_F(BakerRun, ReadOnlyTextFileIsBaked) {
   writeFileText(dir.file("fun.dat"), "A\r\n");
-  ASSERT_EQ(chmod(dir.file("fun.dat").c_str(), 0444), 0);
+  makeReadOnly(dir.file("fun.dat"));
   EXPECT_EQ(bake("fun").exitCode, 0);
   EXPECT_TRUE(datafile().consistent);
 }
 
 // A full disk, made real with a file-size limit, at each step of the writing.
 TEST_F(BakerRun, FullDiskAtEachStep) {
+  TIN_SKIP_WITHOUT(FileSizeLimit);
   struct Case {
     const char* name;
     std::vector<std::string> cookies;
@@ -288,6 +287,7 @@ TEST_F(BakerRun, FullDiskAtEachStep) {
 }
 
 TEST_F(BakerRun, AFullDiskWhileReadingLeavesAnEarlierDatafileUntouched) {
+  TIN_SKIP_WITHOUT(FileSizeLimit);
   writeFileText(dir.file("fun.dat"),
                 cookieFile(std::vector<std::string>(10, std::string(99, 'c'))));
   writeFileText(dir.file("FUN.TIN"), "earlier");
@@ -299,8 +299,10 @@ TEST_F(BakerRun, AFullDiskWhileReadingLeavesAnEarlierDatafileUntouched) {
 }
 
 TEST_F(BakerRun, CtrlCEndsTheRunAtOnce) {
+  TIN_SKIP_WITHOUT(Fifo);
+  TIN_SKIP_WITHOUT(Signals);
   // The text file is a pipe that never ends, so the run waits inside a read.
-  ASSERT_EQ(mkfifo(dir.file("fun.dat").c_str(), 0644), 0);
+  makeFifo(dir.file("fun.dat"));
   ProgramOptions options;
   options.workingDirectory = dir.path();
   const ProgramRun run = runProgram(
@@ -315,6 +317,7 @@ TEST_F(BakerRun, CtrlCEndsTheRunAtOnce) {
 }
 
 TEST_F(BakerRun, AClosedConsoleDoesNotChangeTheRun) {
+  TIN_SKIP_WITHOUT(PosixShell);
   writeFileText(dir.file("fun.dat"), "A\r\n");
   ProgramOptions options;
   options.workingDirectory = dir.path();

@@ -1,8 +1,6 @@
 #include "converter/shared_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -61,7 +59,7 @@ std::string plainFile(const TempDir& dir) {
 
 std::string readOnlyFile(const TempDir& dir) {
   const std::string name = plainFile(dir);
-  chmod(name.c_str(), 0444);
+  testing::makeReadOnly(name);
   return name;
 }
 
@@ -87,7 +85,7 @@ const OpenCase OpenCases[] = {
     {"a read-only file, read access only", readOnlyFile, 0x40, std::nullopt, 1, DosResult::Ok},
     {"a directory in the file's place",
      [](const TempDir& dir) {
-       mkdir(dir.file("OLD.TIN").c_str(), 0755);
+       testing::makeDirectory(dir.file("OLD.TIN"));
        return dir.file("OLD.TIN");
      },
      ConverterMode, std::nullopt, 4, DosResult::AccessDenied},
@@ -128,8 +126,8 @@ TEST_F(SharedFileTest, OpenModeBitSevenKeepsTheHandleFromChildren) {
     SharedFile shared;
     openShared(shared, dir.file("OLD.TIN"), 1, mode);
     ASSERT_TRUE(shared.isOpen);
-    const int flags = fcntl(shared.blockFile.file.descriptor, F_GETFD);
-    EXPECT_EQ((flags & FD_CLOEXEC) != 0, (mode & 0x80) != 0) << int{mode};
+    EXPECT_EQ(testing::inheritedByChildren(shared.blockFile.file.descriptor), (mode & 0x80) == 0)
+        << int{mode};
     closeShared(shared);
   }
 }

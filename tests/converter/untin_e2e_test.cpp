@@ -2,7 +2,6 @@
 // files it leaves behind.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -34,7 +33,7 @@ std::string upperCased(std::string text) {
 
 // The directory as the host reports it to the program, upper-cased as shown.
 std::string shownPath(const std::string& directory) {
-  return upperCased(std::filesystem::canonical(directory).string());
+  return upperCased(std::filesystem::canonical(directory).make_preferred().string());
 }
 
 // The text file the converter writes for cookies whose texts end in '|' and
@@ -81,7 +80,9 @@ class UntinRun : public ::testing::Test {
     if (options.workingDirectory.empty()) options.workingDirectory = dir.path();
     return testing::runProgram(UNTIN_PATH, arguments, options);
   }
-  std::string shownBase(const std::string& directory) { return shownPath(directory) + "/OLD"; }
+  std::string shownBase(const std::string& directory) {
+    return shownPath(directory) + testing::hostSeparator() + "OLD";
+  }
   std::string shownBase() { return shownBase(dir.path()); }
   std::optional<std::string> text() { return testing::readFileText(dir.file("OLD.Dat")); }
 
@@ -155,9 +156,9 @@ TEST_F(UntinRun, CannotOpenTheDatafile) {
       {"read-only",
        [](const TempDir& d) {
          testing::writeLegacyDatafile(d.file("OLD.TIN"), sayings());
-         chmod(d.file("OLD.TIN").c_str(), 0444);
+         testing::makeReadOnly(d.file("OLD.TIN"));
        }},
-      {"a directory", [](const TempDir& d) { mkdir(d.file("OLD.TIN").c_str(), 0755); }},
+      {"a directory", [](const TempDir& d) { testing::makeDirectory(d.file("OLD.TIN")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -244,7 +245,7 @@ TEST_F(UntinRun, ReplacesAnExistingTextFileUnderItsOwnName) {
 TEST_F(UntinRun, AReadOnlyTextFileIsNotReplaced) {
   testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
   testing::writeFileText(dir.file("OLD.Dat"), "keep me");
-  chmod(dir.file("OLD.Dat").c_str(), 0444);
+  testing::makeReadOnly(dir.file("OLD.Dat"));
   const ProgramRun run = untin({"old"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, Square + "Couldn't create " + shownBase() + ".Dat\n");
@@ -320,6 +321,7 @@ TEST_F(UntinRun, ABodyBeyondFourGigabytesIsCutShortNotAReadFailure) {
 }
 
 TEST_F(UntinRun, ADiskFullWriteErasesTheTextFile) {
+  TIN_SKIP_WITHOUT(FileSizeLimit);
   LegacyDatafile small = sayings();
   LegacyDatafile large;
   for (int i = 0; i < 2000; ++i) large.cookies.push_back(std::string(100, 'w') + "|");
@@ -378,6 +380,7 @@ TEST_F(UntinRun, ADottedDirectoryDoesNotCutTheBaseName) {
 }
 
 TEST_F(UntinRun, WorksInADirectoryBesideACaseVariantOfIt) {
+  TIN_SKIP_WITHOUT(CaseSensitiveNames);
   std::filesystem::create_directories(dir.file("x/work"));
   std::filesystem::create_directories(dir.file("x/Work"));
   testing::writeLegacyDatafile(dir.file("x/work/OLD.TIN"), sayings());
@@ -390,8 +393,10 @@ TEST_F(UntinRun, WorksInADirectoryBesideACaseVariantOfIt) {
 
 // Ctrl-C while a read waits: a FIFO in the datafile's place never delivers a byte.
 TEST(UntinBreak, CtrlCEndsTheRunByTheSignal) {
+  TIN_SKIP_WITHOUT(Fifo);
+  TIN_SKIP_WITHOUT(Signals);
   TempDir dir;
-  ASSERT_EQ(mkfifo(dir.file("OLD.TIN").c_str(), 0644), 0);
+  testing::makeFifo(dir.file("OLD.TIN"));
   const ProgramRun run = testing::runProgram(
       "/usr/bin/timeout", {"--preserve-status", "-s", "INT", "1", UNTIN_PATH, "old"},
       inDirectory(dir.path()));

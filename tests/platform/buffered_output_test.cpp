@@ -1,8 +1,6 @@
 #include "platform/buffered_output.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <string>
 
@@ -11,23 +9,9 @@
 namespace tin {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::readFileBytes;
 using testing::TempDir;
-
-// A real file-size limit for this process, lifted again at the end of the scope.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    const rlimit limit{bytes, previous_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
-
- private:
-  rlimit previous_{};
-};
 
 TEST(BufferedOutput, WritesEverythingInOrder) {
   TempDir dir;
@@ -48,6 +32,7 @@ TEST(BufferedOutput, WritesEverythingInOrder) {
 }
 
 TEST(BufferedOutput, RemembersTheFirstByteThatDidNotLand) {
+  TIN_SKIP_WITHOUT(FileSizeLimit);
   TempDir dir;
   File file;
   ASSERT_EQ(createFile(dir.file("OUT"), file), DosResult::Ok);

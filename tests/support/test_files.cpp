@@ -43,4 +43,13 @@ std::vector<std::string> listDirectory(const std::string& path) {
   return names;
 }
 
+void makeDirectory(const std::string& path) {
+  if (!std::filesystem::create_directory(path)) throw std::runtime_error("cannot make " + path);
+}
+
+bool isDirectory(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
 }  // namespace tin::testing

@@ -54,15 +54,64 @@ struct ProgramOptions {
 // Faults that some hosts have no form of. A test of one asks first and skips,
 // printing the reason, where the host lacks it.
 enum class HostFeature : std::uint8_t {
-  FileSizeLimit,      // RLIMIT_FSIZE: a full disk made to order
-  Fifo,               // a named pipe where a file should be
-  PosixPermissions,   // mode bits such as 0444 or a directory without search permission
-  Signals,            // SIGINT sent to a running program
-  SharingModes,       // another process's open refusing ours
-  ReadOnlyAttribute,  // FILE_ATTRIBUTE_READONLY
+  FileSizeLimit,       // RLIMIT_FSIZE: a full disk made to order
+  Fifo,                // a named pipe where a file should be
+  PosixPermissions,    // mode bits such as 0444 or a directory without search permission
+  Signals,             // SIGINT sent to a running program
+  SharingModes,        // another process's open refusing ours
+  ReadOnlyAttribute,   // FILE_ATTRIBUTE_READONLY
+  CaseSensitiveNames,  // "sub" and "Sub" side by side in one directory
+  PosixShell,          // /bin/sh for pipelines around a program
 };
 // Empty when the host has `feature`; otherwise why a test of it cannot run here.
 std::string missingOnHost(HostFeature feature);
+
+// Skips the running test, with the reason, where the host lacks a feature.
+#define TIN_SKIP_WITHOUT(feature)                                              \
+  if (const std::string tinMissing =                                           \
+          ::tin::testing::missingOnHost(::tin::testing::HostFeature::feature); \
+      !tinMissing.empty())                                                     \
+  GTEST_SKIP() << tinMissing
+
+// The host's ways of making a file read-only (mode 0444 or the read-only
+// attribute) and a directory.
+void makeReadOnly(const std::string& path);
+void makeDirectory(const std::string& path);
+// A named pipe; only where the host has them (HostFeature::Fifo).
+void makeFifo(const std::string& path);
+bool isDirectory(const std::string& path);
+// A file-size limit for this process, SIGXFSZ ignored, lifted again at the end
+// of the scope. Only where the host has one (HostFeature::FileSizeLimit).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  std::uint64_t previousSoft_ = 0;
+  std::uint64_t previousHard_ = 0;
+};
+
+// An open of `path` by this process that denies every other open (deny-all
+// sharing), until the end of the scope. Only where the host has sharing
+// modes (HostFeature::SharingModes).
+class DenyAllLock {
+ public:
+  explicit DenyAllLock(const std::string& path);
+  ~DenyAllLock();
+  DenyAllLock(const DenyAllLock&) = delete;
+  DenyAllLock& operator=(const DenyAllLock&) = delete;
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// Whether a child process gets the open file of File::descriptor.
+bool inheritedByChildren(int descriptor);
+// The separator the host's own paths use ('/' or '\\').
+char hostSeparator();
 
 // Runs `program` with `arguments` and waits for it. When the environment holds
 // TIN_TEST_WRAPPER, the program runs under that command (a memory checker).

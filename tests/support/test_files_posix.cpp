@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,9 +152,47 @@ std::string missingOnHost(HostFeature feature) {
     case HostFeature::Fifo:
     case HostFeature::PosixPermissions:
     case HostFeature::Signals:
+    case HostFeature::CaseSensitiveNames:
+    case HostFeature::PosixShell:
       break;
   }
   return {};
 }
+
+void makeReadOnly(const std::string& path) {
+  if (chmod(path.c_str(), 0444) != 0) throw std::runtime_error("cannot chmod " + path);
+}
+
+void makeFifo(const std::string& path) {
+  if (mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("cannot make the pipe " + path);
+}
+
+char hostSeparator() { return '/'; }
+
+bool inheritedByChildren(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFD);
+  return flags >= 0 && (flags & FD_CLOEXEC) == 0;
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  previousSoft_ = previous.rlim_cur;
+  previousHard_ = previous.rlim_max;
+  const rlimit limit{bytes, previous.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  const rlimit previous{previousSoft_, previousHard_};
+  setrlimit(RLIMIT_FSIZE, &previous);
+}
+
+DenyAllLock::DenyAllLock(const std::string& path) {
+  throw std::runtime_error("no sharing modes here to lock " + path);
+}
+
+DenyAllLock::~DenyAllLock() = default;
 
 }  // namespace tin::testing

@@ -48,6 +48,20 @@ void drain(HANDLE pipe, std::string& into) {
   while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) into.append(chunk, got);
 }
 
+// Console lines end with CR LF on Windows. The tests compare the text with LF
+// line ends on every host, so CR LF becomes LF here, and an LF without its CR
+// is marked so that no comparison can pass over it.
+std::string consoleText(const std::string& raw) {
+  std::string text;
+  text.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    if (raw[i] == '\n' && (i == 0 || raw[i - 1] != '\r')) text += "<LF without CR>";
+    text += raw[i];
+  }
+  return text;
+}
+
 // Sets the variables for the child and puts the old values back afterwards.
 class EnvironmentChange {
  public:
@@ -149,6 +163,8 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   errors.join();
   CloseHandle(outRead);
   CloseHandle(errRead);
+  run.out = consoleText(run.out);
+  run.err = consoleText(run.err);
   const DWORD waited =
       WaitForSingleObject(child.hProcess, static_cast<DWORD>(options.timeoutSeconds) * 1000);
   if (waited != WAIT_OBJECT_0) {
@@ -174,11 +190,52 @@ std::string missingOnHost(HostFeature feature) {
       return "Windows has no POSIX permission bits (the read-only attribute stands in)";
     case HostFeature::Signals:
       return "Windows has no signals (Ctrl-C is a console event)";
+    case HostFeature::CaseSensitiveNames:
+      return "Windows names ignore letter case: \"sub\" and \"Sub\" are one directory";
+    case HostFeature::PosixShell:
+      return "no POSIX shell on Windows";
     case HostFeature::SharingModes:
     case HostFeature::ReadOnlyAttribute:
       break;
   }
   return {};
 }
+
+void makeReadOnly(const std::string& path) {
+  const std::wstring name = wide(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      !SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_READONLY)) {
+    throw std::runtime_error("cannot make " + path + " read-only");
+  }
+}
+
+void makeFifo(const std::string& path) {
+  throw std::runtime_error("no named pipe can stand in the file system at " + path);
+}
+
+char hostSeparator() { return '\\'; }
+
+// The platform layer keeps a HANDLE in File::descriptor.
+bool inheritedByChildren(int descriptor) {
+  DWORD flags = 0;
+  const auto handle = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(descriptor));
+  return GetHandleInformation(handle, &flags) && (flags & HANDLE_FLAG_INHERIT) != 0;
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t) {
+  throw std::runtime_error("Windows has no file-size limit");
+}
+
+FileSizeLimit::~FileSizeLimit() = default;
+
+DenyAllLock::DenyAllLock(const std::string& path) {
+  const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot lock " + path);
+  handle_ = handle;
+}
+
+DenyAllLock::~DenyAllLock() { CloseHandle(static_cast<HANDLE>(handle_)); }
 
 }  // namespace tin::testing
