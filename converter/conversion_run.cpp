@@ -3,6 +3,7 @@
 // the text file is kept only when every byte of it landed.
 #include "converter/conversion_run.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -57,11 +58,14 @@ std::string hostName(const ConversionRun& run, std::string_view extension) {
 void showMarked(std::string_view text) { showFailure(std::string(Mark) + std::string(text)); }
 
 // The argument as a full path in the host's syntax. On a host with drives the
-// DOS expansion is already in the host's spelling: its look-up ignores case.
+// DOS expansion is already in the host's spelling (its look-up ignores case),
+// and '/', which that host takes for '\', is folded like '\'.
 ExpandedPath expandArgument(std::string_view argument) {
   if (hostPathSyntax() == PathSyntax::Posix) return expandPosixPath(argument, currentDirectory());
+  std::string dosArgument(argument);
+  std::replace(dosArgument.begin(), dosArgument.end(), '/', '\\');
   const std::string full =
-      expandDosPath(argument, DosDrives{currentDrive(), currentDirectoryOfDrive});
+      expandDosPath(dosArgument, DosDrives{currentDrive(), currentDirectoryOfDrive});
   return {full, full};
 }
 

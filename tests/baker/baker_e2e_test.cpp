@@ -240,6 +240,36 @@ TEST_F(BakerRun, DatafileThatCannotBeCreatedIsLeftAsItWas) {
   EXPECT_EQ(readFileBytes(dir.file("RO.$$$"))->size(), 2u);
 }
 
+// Windows' own form of a file that cannot be opened: another process holds
+// it with deny-all sharing. The earlier datafile stays as it was.
+TEST_F(BakerRun, FilesLockedByAnotherProcess) {
+  TIN_SKIP_WITHOUT(SharingModes);
+  writeFileText(dir.file("fun.dat"), "A\r\n");
+  writeFileText(dir.file("FUN.TIN"), "earlier");
+  {
+    const DenyAllLock lock(dir.file("fun.dat"));
+    const ProgramRun run = bake("fun");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Couldn't find FUN.DAT\n");
+  }
+  {
+    const DenyAllLock lock(dir.file("FUN.TIN"));
+    const ProgramRun run = bake("fun");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Couldn't write header.. Disk full?\n");
+  }
+  EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "earlier");
+}
+
+// A path that runs through a file, on every host.
+TEST_F(BakerRun, APathThroughAFileIsNotFound) {
+  writeFileText(dir.file("plain"), "x");
+  const ProgramRun run = bake("plain/fun");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "Couldn't find PLAIN/FUN.DAT\n");
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"plain"});
+}
+
 TEST_F(BakerRun, ReadOnlyTextFileIsBaked) {
   writeFileText(dir.file("fun.dat"), "A\r\n");
   makeReadOnly(dir.file("fun.dat"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ struct ReadFault {
 
 TEST_F(ConversionRunTest, AFailedReadOrPositioningErasesTheTextFile) {
   const std::string shownBase = [&] {
-    std::string base = dir.file("OLD");
+    // The program shows the path in the host's own spelling.
+    std::string base = std::filesystem::path(dir.file("OLD")).make_preferred().string();
     for (char& c : base) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     return base;
   }();

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -170,6 +171,29 @@ TEST_F(UntinRun, CannotOpenTheDatafile) {
     EXPECT_EQ(run.err, Square + "Couldn't open " + shownBase(caseDir.path()) + ".TIN\n");
     EXPECT_EQ(testing::listDirectory(caseDir.path()), before);
   }
+}
+
+// Windows' own refusal: another process holds the datafile with deny-all
+// sharing. The open is retried like any refusal and then given up.
+TEST_F(UntinRun, ADatafileLockedByAnotherProcessIsNotOpened) {
+  TIN_SKIP_WITHOUT(SharingModes);
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  const testing::DenyAllLock lock(dir.file("OLD.TIN"));
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, Square + "Couldn't open " + shownBase() + ".TIN\n");
+  EXPECT_EQ(testing::listDirectory(dir.path()), std::vector<std::string>{"OLD.TIN"});
+}
+
+// Deny none: the converter reads a datafile that another process is reading.
+TEST_F(UntinRun, ConvertsBesideAnotherReader) {
+  TIN_SKIP_WITHOUT(SharingModes);
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  std::ifstream reader(dir.file("OLD.TIN"), std::ios::binary);
+  ASSERT_TRUE(reader);
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(text(), textFile("Old sayings", sayings().cookies));
 }
 
 TEST_F(UntinRun, EmptyOrShortHeadersReadAsZeros) {
