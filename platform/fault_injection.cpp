@@ -1,6 +1,8 @@
 #include "platform/fault_injection.h"
 
 #include <array>
+#include <csignal>
+#include <cstdlib>
 
 namespace tin {
 namespace {
@@ -43,6 +45,11 @@ InjectedFault nextFault(FileOperation operation) {
     return {};
   }
   s.fired = true;
+  if (s.plan.effect == FaultEffect::Crash) std::_Exit(CrashExitCode);
+  if (s.plan.effect == FaultEffect::Break) {
+    std::raise(SIGINT);
+    return {};  // Ctrl-C is ignored: the call goes ahead
+  }
   return {true, s.plan.effect, s.plan.code};
 }
 

@@ -72,6 +72,9 @@ DosResult syncDirectoryOf(const std::string& path) {
   const std::string directory = directoryOf(path);
   const int descriptor =
       ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory this user may write but not read cannot be opened to be synced:
+  // the rename stands, and the file system writes it out in its own time.
+  if (descriptor < 0 && errno == EACCES) return DosResult::Ok;
   if (descriptor < 0) return dosResultFromErrno(errno);
   const bool synced = ::fsync(descriptor) == 0;
   const int error = errno;

@@ -327,7 +327,7 @@ TEST_F(UntinRun, ABodyBeyondFourGigabytesIsCutShortNotAReadFailure) {
   EXPECT_EQ(text(), std::nullopt);
 }
 
-TEST_F(UntinRun, ADiskFullWriteErasesTheTextFile) {
+TEST_F(UntinRun, ADiskFullWriteKeepsTheEarlierTextFile) {
   LegacyDatafile small = sayings();
   LegacyDatafile large;
   for (int i = 0; i < 2000; ++i) large.cookies.push_back(std::string(100, 'w') + "|");
@@ -345,6 +345,7 @@ TEST_F(UntinRun, ADiskFullWriteErasesTheTextFile) {
     SCOPED_TRACE(c.what);
     TempDir caseDir;
     testing::writeLegacyDatafile(caseDir.file("OLD.TIN"), c.datafile);
+    testing::writeFileText(caseDir.file("old.dat"), "%Hand-made\r\n\r\n");
     const ProgramRun run = untin({"old"}, [&] {
       ProgramOptions options = inDirectory(caseDir.path());
       options.fileSizeLimit = c.limit;
@@ -353,7 +354,9 @@ TEST_F(UntinRun, ADiskFullWriteErasesTheTextFile) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
               Square + "Couldn't write " + shownBase(caseDir.path()) + ".Dat.. Disk full?\n");
-    EXPECT_EQ(testing::listDirectory(caseDir.path()), std::vector<std::string>{"OLD.TIN"});
+    EXPECT_EQ(testing::readFileText(caseDir.file("old.dat")), "%Hand-made\r\n\r\n");
+    EXPECT_EQ(testing::listDirectory(caseDir.path()),
+              (std::vector<std::string>{"OLD.TIN", "old.dat"}));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -110,6 +111,11 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(UnprivilegedUser) != 0 ||
+         setuid(UnprivilegedUser) != 0)) {
+      _exit(126);
     }
     for (const std::string& setting : options.environment)
       putenv(const_cast<char*>(setting.c_str()));

@@ -49,7 +49,11 @@ struct ProgramOptions {
   std::optional<std::uint64_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   std::vector<std::string> environment;        // NAME=value added to the environment
   int timeoutSeconds = 60;                     // killed (SIGKILL) after this long
+  bool unprivileged = false;                   // run as UnprivilegedUser when the tests run as root
 };
+
+// The user and group id a root test drops to ("nobody"), so that permissions hold.
+inline constexpr unsigned UnprivilegedUser = 65534;
 
 // Runs `program` with `arguments` and waits for it. When the environment holds
 // TIN_TEST_WRAPPER, the program runs under that command (a memory checker).
