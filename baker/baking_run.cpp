@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "baker/base_name.h"
+#include "baker/help.h"
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
 #include "platform/buffered_output.h"
@@ -188,6 +189,7 @@ int writeDatafile(BakingRun& run) {
 }  // namespace
 
 int runBaker(int argc, char** argv) {
+  if (answerHelpOrVersion(firstArgument(argc, argv))) return BakedExitCode;
   showLine(BannerLine1);
   showLine(BannerLine2);
   showLine("");

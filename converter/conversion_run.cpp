@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "converter/expand_path.h"
+#include "converter/help.h"
 #include "converter/shared_file.h"
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
@@ -166,6 +167,7 @@ int convert(ConversionRun& run) {
 }  // namespace
 
 int runConverter(int argc, char** argv) {
+  if (answerHelpOrVersion(firstArgument(argc, argv))) return ConvertedExitCode;
   showLine(BannerLine1);
   showLine(BannerLine2);
   showLine("");
