@@ -1,7 +1,9 @@
 // Reads every cookie into the work file while the index waits in memory, then
-// writes the datafile front to back: header (dataOffset still 0), index, data
-// area copied from the work file, and last the header again with dataOffset, so
-// that a datafile cut off at any point carries the mark of an incomplete file.
+// writes the datafile front to back under a temporary name: header (dataOffset
+// still 0), index, data area copied from the work file, and last the header
+// again with dataOffset, so that a datafile cut off at any point carries the
+// mark of an incomplete file. Only the whole datafile takes the name, so an
+// earlier datafile stays as it was until then.
 #include "baker/baking_run.h"
 
 #include <memory>
@@ -9,11 +11,13 @@
 #include <vector>
 
 #include "baker/base_name.h"
+#include "baker/help.h"
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
 #include "platform/buffered_output.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "platform/process.h"
 
 namespace tin {
@@ -36,7 +40,7 @@ struct BakingRun {
   CookieTextReader reader;
   File workFile;
   BufferedOutput workOutput;
-  File datafile;
+  FileReplacement datafile;
   BufferedOutput datafileOutput;
   // Offsets are the running sum of the lengths, so the lengths are the whole index.
   std::vector<std::uint16_t> cookieLengths;
@@ -53,7 +57,7 @@ std::uint32_t dataOffsetFor(std::uint64_t cookieCount) {
 }
 
 // The reading phase failed: nothing but the work file was made, and it goes.
-int abandonReading(BakingRun& run, std::string_view line) {
+int failReading(BakingRun& run, std::string_view line) {
   showFailure(line);
   (void)closeReader(run.reader);
   (void)closeFile(run.workFile);
@@ -61,36 +65,31 @@ int abandonReading(BakingRun& run, std::string_view line) {
   return BakingFailedExitCode;
 }
 
-// The header or the index did not land: the datafile goes, the work file stays
-// with every cookie body.
-int abandonDatafile(BakingRun& run, std::string_view line) {
+// The datafile did not come whole: its temporary goes (the replacement
+// abandons itself), and whatever stood under its name stays. The work file
+// stays with every cookie body, unless the copy from it failed.
+int failDatafile(BakingRun& run, std::string_view line) {
   showFailure(line);
-  if (isOpen(run.workFile)) (void)closeFile(run.workFile);
-  (void)closeFile(run.datafile);
-  (void)eraseFile(fileName(run, ".TIN"));
+  abandonReplacement(run.datafile);
   return BakingFailedExitCode;
 }
 
-// The data area did not land: neither file stays, so no datafile with a valid
-// header and a cut-off data area is ever left behind.
-int abandonCopy(BakingRun& run) {
-  showFailure(CopyFailure);
+int failCopy(BakingRun& run) {
   (void)closeFile(run.workFile);
   (void)eraseFile(fileName(run, ".$$$"));
-  (void)closeFile(run.datafile);
-  (void)eraseFile(fileName(run, ".TIN"));
-  return BakingFailedExitCode;
+  return failDatafile(run, CopyFailure);
 }
 
 // A buffered write of the header and index failed: the step that owns the
 // first byte that did not land reports it.
-int abandonDatafileWrite(BakingRun& run) {
+int failDatafileWrite(BakingRun& run) {
   const std::uint64_t lost = run.datafileOutput.firstLostByte;
-  return abandonDatafile(run, lost < HeaderSize ? HeaderWriteFailure : IndexWriteFailure);
+  return failDatafile(run, lost < HeaderSize ? HeaderWriteFailure : IndexWriteFailure);
 }
 
-// Steps 5 to 8: every cookie scrambled into the work file. Returns 0 when the
-// reading is done, else the exit code of the failure it reported.
+// Opens the text file, creates the work file and scrambles every cookie into
+// it. Returns 0 when the reading is done, else the exit code of the failure it
+// reported.
 int readCookies(BakingRun& run) {
   const std::string textName = fileName(run, ".DAT");
   if (openReader(run.reader, textName) != DosResult::Ok) {
@@ -109,50 +108,48 @@ int readCookies(BakingRun& run) {
     const ReadOutcome outcome = readCookie(run.reader, *cookie);
     if (outcome == ReadOutcome::EndOfInput) break;
     if (outcome == ReadOutcome::ReadFailed) {
-      return abandonReading(run, "Couldn't read " + run.base.shown + ".DAT");
+      return failReading(run, "Couldn't read " + run.base.shown + ".DAT");
     }
     if (cookie->length > MaxCookieBodySize) {
-      return abandonReading(run, "Cookie too long at line " + std::to_string(cookie->firstLine) +
-                                     ".. Limit is 65535 bytes");
+      return failReading(run, "Cookie too long at line " + std::to_string(cookie->firstLine) +
+                                  ".. Limit is 65535 bytes");
     }
     if (currentLayoutSize(run.cookieLengths.size() + 1, run.dataSize + cookie->length) >
         MaxDatafileSize) {
-      return abandonReading(run, "Collection too large.. Limit is 2147483647 bytes");
+      return failReading(run, "Collection too large.. Limit is 2147483647 bytes");
     }
     const auto length = static_cast<std::uint16_t>(cookie->length);
     scrambleBytes(cookie->bytes.data(), length);
     if (!appendOutput(run.workOutput, cookie->bytes.data(), length)) {
-      return abandonReading(run, CookieWriteFailure);
+      return failReading(run, CookieWriteFailure);
     }
     run.cookieLengths.push_back(length);
     run.dataSize += length;
   }
   if (!flushOutput(run.workOutput) || closeFile(run.workFile) != DosResult::Ok) {
-    return abandonReading(run, CookieWriteFailure);
+    return failReading(run, CookieWriteFailure);
   }
   run.header.description = run.reader.description;
   (void)closeReader(run.reader);
   return BakedExitCode;
 }
 
-// Steps 9 to 17: the datafile from front to back.
+// The datafile from front to back, then the work file erased.
 int writeDatafile(BakingRun& run) {
-  const std::string datafileName = fileName(run, ".TIN");
-  const DosResult created = createFile(datafileName, run.datafile);
+  const DosResult begun = beginReplacement(fileName(run, ".TIN"), Durability::Fast, run.datafile);
 
   const auto cookieCount = static_cast<std::uint32_t>(run.cookieLengths.size());
   assignText(run.header.title, DatafileTitle);
   run.header.version = CurrentVersion;
   run.header.cookieCount = cookieCount;
   showLine("Found " + std::to_string(cookieCount) + " cookies. Writing cookie-file..");
-  if (created != DosResult::Ok) {
-    // Whatever stands under that name was not ours to erase.
-    showFailure(HeaderWriteFailure);
-    return BakingFailedExitCode;
-  }
+  // Whatever stands under that name (a directory, a read-only file) is not ours.
+  if (begun != DosResult::Ok) return failDatafile(run, HeaderWriteFailure);
 
+  File& datafile = run.datafile.file;
+  if (seekFile(datafile, 0) != DosResult::Ok) return failDatafile(run, HeaderWriteFailure);
   BufferedOutput& out = run.datafileOutput;
-  attachOutput(out, run.datafile, OutputBufferSize, 0);
+  attachOutput(out, datafile, OutputBufferSize, 0);
   const EncodedHeader incompleteHeader = encodeHeader(run.header);
   appendOutput(out, incompleteHeader.data(), incompleteHeader.size());
   IndexEntry entry;
@@ -165,23 +162,23 @@ int writeDatafile(BakingRun& run) {
   const EncodedIndexEntry trailingEntry{};
   appendOutput(out, trailingEntry.data(), trailingEntry.size());
   run.header.dataOffset = dataOffsetFor(cookieCount);
-  if (!flushOutput(out)) return abandonDatafileWrite(run);
+  if (!flushOutput(out)) return failDatafileWrite(run);
 
   if (openFile(fileName(run, ".$$$"), FileAccess::ReadWrite, run.workFile) != DosResult::Ok) {
-    return abandonCopy(run);
+    return failCopy(run);
   }
   std::uint64_t copied = 0;
-  if (copyFileBytes(run.workFile, run.datafile, run.dataSize, copied) != DosResult::Ok ||
+  if (copyFileBytes(run.workFile, datafile, run.dataSize, copied) != DosResult::Ok ||
       copied != run.dataSize) {
-    return abandonCopy(run);
+    return failCopy(run);
   }
 
   const EncodedHeader finalHeader = encodeHeader(run.header);
   std::size_t moved = 0;
-  if (seekFile(run.datafile, 0) != DosResult::Ok ||
-      writeFile(run.datafile, finalHeader.data(), finalHeader.size(), moved) != DosResult::Ok ||
-      moved != finalHeader.size() || closeFile(run.datafile) != DosResult::Ok) {
-    return abandonDatafile(run, HeaderWriteFailure);
+  if (writeFileAt(datafile, 0, finalHeader.data(), finalHeader.size(), moved) != DosResult::Ok ||
+      moved != finalHeader.size() || commitReplacement(run.datafile) != DosResult::Ok) {
+    if (isOpen(run.workFile)) (void)closeFile(run.workFile);
+    return failDatafile(run, HeaderWriteFailure);
   }
   // The datafile is whole: a work file that will not go away changes nothing.
   (void)closeFile(run.workFile);
@@ -192,6 +189,7 @@ int writeDatafile(BakingRun& run) {
 }  // namespace
 
 int runBaker(int argc, char** argv) {
+  if (answerHelpOrVersion(firstArgument(argc, argv))) return BakedExitCode;
   showLine(BannerLine1);
   showLine(BannerLine2);
   showLine("");

@@ -34,11 +34,19 @@ foreach(page IN LISTS TIN_SECTION1_PAGES ITEMS tincookie.5)
 endforeach()
 add_custom_target(tin_manual_pages ALL DEPENDS ${tinCompressedPages})
 
+# The licence: LICENSE for whoever unpacks the tarball, and the same terms in
+# Debian's machine-readable copyright format where dpkg and lintian look.
+set(tinDocDir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tinfill)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${tinDocDir})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian-copyright DESTINATION ${tinDocDir}
+        RENAME copyright)
+
 # Packages. The version is TinFill's; UNTIN keeps its own 1.0 in its banner.
 set(CPACK_PACKAGE_NAME tinfill)
 set(CPACK_PACKAGE_VENDOR "TinFill developers")
 set(CPACK_PACKAGE_CONTACT "TinFill developers <tinfill@example.org>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bake fortune-cookie collections into cookie datafiles")
 set(CPACK_PACKAGE_DESCRIPTION
     "TinFill turns a cookie text file (cookies separated by empty lines) into a

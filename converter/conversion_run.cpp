@@ -1,6 +1,8 @@
 // Reads the header, then for each cookie its 5-byte index entry and its body,
-// unscrambled and written as lines of the text file. The datafile is only read;
-// the text file is kept only when every byte of it landed.
+// unscrambled and written as lines of the text file. The datafile is only read.
+// The text file is written under a temporary name and takes its name only when
+// every byte of it is on the disk, so that a text file it replaces, perhaps a
+// user's only hand-made copy, stays as it was on every failure.
 #include "converter/conversion_run.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <string_view>
 
 #include "converter/expand_path.h"
+#include "converter/help.h"
 #include "converter/shared_file.h"
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
@@ -15,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/current_directory.h"
 #include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "platform/host_paths.h"
 #include "platform/process.h"
 
@@ -40,7 +44,7 @@ struct ConversionRun {
   BaseName base;
   SharedFile datafile;
   CookieHeader header;
-  File textFile;
+  FileReplacement textFile;
   CookieTextWriter textWriter;
   std::uint32_t cookiesConverted = 0;  // cookies read whole
 };
@@ -78,10 +82,10 @@ int showUsage() {
 
 bool readFailed(const SharedFile& file) { return file.lastResult != resultCode(DosResult::Ok); }
 
-// The 83 header bytes; a file shorter than that leaves the rest zero.
-bool readHeader(ConversionRun& run) {
+// The 83 header bytes. `count` tells how many the file has.
+bool readHeader(ConversionRun& run, std::uint16_t& count) {
   EncodedHeader bytes{};
-  std::uint16_t count = HeaderSize;
+  count = HeaderSize;
   readShared(run.datafile, bytes.data(), count);
   if (readFailed(run.datafile)) return false;
   run.header = decodeHeader(bytes);
@@ -121,12 +125,11 @@ LoopOutcome convertCookies(ConversionRun& run) {
   return LoopOutcome::Done;
 }
 
-// The text file is incomplete: it goes, so that no half collection is baked later.
-int abandonTextFile(ConversionRun& run, std::string_view line) {
+// The text file's temporary goes and a text file under its name stays as it was.
+int failConversion(ConversionRun& run, std::string_view line) {
   showMarked(line);
-  (void)closeFile(run.textFile);
+  abandonReplacement(run.textFile);
   closeShared(run.datafile);
-  (void)eraseFile(hostName(run, ".Dat"));
   return ConversionFailedExitCode;
 }
 
@@ -137,41 +140,40 @@ int convert(ConversionRun& run) {
     showMarked("Couldn't open " + datafileShown);
     return ConversionFailedExitCode;
   }
-  if (!readHeader(run)) {
-    showMarked("Couldn't read " + datafileShown);
-    closeShared(run.datafile);
-    return ConversionFailedExitCode;
+  std::uint16_t headerBytes = 0;
+  if (!readHeader(run, headerBytes)) return failConversion(run, "Couldn't read " + datafileShown);
+  // Not a datafile at all: taking the missing bytes for zero would make an
+  // empty collection replace the text file.
+  if (headerBytes < HeaderSize) {
+    return failConversion(run, datafileShown + " is cut short: its header needs " +
+                                   std::to_string(HeaderSize) + " bytes, the file has " +
+                                   std::to_string(headerBytes));
   }
   if (layoutOf(run.header) == Layout::Current) {
-    showMarked("This is already a version " + std::to_string(CurrentVersion) + " tin file.");
-    closeShared(run.datafile);
-    return ConversionFailedExitCode;
+    return failConversion(
+        run, "This is already a version " + std::to_string(CurrentVersion) + " tin file.");
   }
-  if (createFile(hostName(run, ".Dat"), run.textFile) != DosResult::Ok) {
-    showMarked("Couldn't create " + shownName(run, ".Dat"));
-    closeShared(run.datafile);
-    return ConversionFailedExitCode;
+  if (beginReplacement(hostName(run, ".Dat"), Durability::Synced, run.textFile) != DosResult::Ok) {
+    return failConversion(run, "Couldn't create " + shownName(run, ".Dat"));
   }
 
-  startWriter(run.textWriter, run.textFile);
+  startWriter(run.textWriter, run.textFile.file);
   writeDescription(run.textWriter, run.header.description);
   const LoopOutcome outcome = convertCookies(run);
   const std::string writeFailure = "Couldn't write " + shownName(run, ".Dat") + ".. Disk full?";
   if (outcome == LoopOutcome::ReadFailed) {
-    return abandonTextFile(run, "Couldn't read " + datafileShown);
+    return failConversion(run, "Couldn't read " + datafileShown);
   }
-  if (outcome == LoopOutcome::WriteFailed) return abandonTextFile(run, writeFailure);
-  closeShared(run.datafile);
-  const DosResult written = finishWriter(run.textWriter);
-  if (closeFile(run.textFile) != DosResult::Ok || written != DosResult::Ok) {
-    showMarked(writeFailure);
-    (void)eraseFile(hostName(run, ".Dat"));
-    return ConversionFailedExitCode;
-  }
+  if (outcome == LoopOutcome::WriteFailed) return failConversion(run, writeFailure);
   if (outcome == LoopOutcome::CutShort) {
-    showMarked(datafileShown + " is cut short: " + std::to_string(run.cookiesConverted) + " of " +
-               std::to_string(run.header.cookieCount) + " cookies read");
-    return ConversionFailedExitCode;
+    return failConversion(
+        run, datafileShown + " is cut short: " + std::to_string(run.cookiesConverted) + " of " +
+                 std::to_string(run.header.cookieCount) + " cookies read");
+  }
+  closeShared(run.datafile);
+  if (finishWriter(run.textWriter) != DosResult::Ok ||
+      commitReplacement(run.textFile) != DosResult::Ok) {
+    return failConversion(run, writeFailure);
   }
   return ConvertedExitCode;
 }
@@ -179,6 +181,7 @@ int convert(ConversionRun& run) {
 }  // namespace
 
 int runConverter(int argc, char** argv) {
+  if (answerHelpOrVersion(firstArgument(argc, argv))) return ConvertedExitCode;
   showLine(BannerLine1);
   showLine(BannerLine2);
   showLine("");

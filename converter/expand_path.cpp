@@ -78,6 +78,12 @@ ExpandedPath expandPosixPath(std::string_view argument,
   path += argument;
   ExpandedPath expanded{foldPath(path, '/', true), foldPath(path, '/', false)};
   if (expanded.shown.empty()) expanded = {"/", "/"};
+  // Without a current directory to put in front, the root would stand in and
+  // the files would be looked for there: the host resolves the name as typed
+  // against the directory it holds, which fails where that is gone.
+  if (!currentDirectory && (argument.empty() || argument.front() != '/')) {
+    expanded.lookup = std::string(argument);
+  }
   return expanded;
 }
 

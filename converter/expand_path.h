@@ -28,7 +28,8 @@ struct ExpandedPath {
   std::string lookup;  // the same path as the user and the host spell it
 };
 
-// `currentDirectory` is absolute; when the host cannot tell it, the root stands in.
+// `currentDirectory` is absolute. When the host cannot tell it, the root stands
+// in for the shown spelling, and the lookup spelling is the argument as typed.
 ExpandedPath expandPosixPath(std::string_view argument,
                              const std::optional<std::string>& currentDirectory);
 

@@ -14,9 +14,10 @@ struct BaseName {
   std::string lookup;  // directories as spelled, the last component as shown
 };
 
-// Cuts a path before the first '.' of its last component, so that a dotted
-// directory ("../fun", "my.dir/fun") never turns into another file's name.
-// `shown` is the path upper-cased, `spelled` the same path as typed.
+// Cuts a path before the last '.' of its last component, so that a dotted
+// directory ("../fun", "my.dir/fun") never turns into another file's name and
+// a dotted name ("quotes.v2.dat") keeps its dots. `shown` is the path
+// upper-cased, `spelled` the same path as typed (its directories may differ).
 BaseName cutExtension(std::string_view shown, std::string_view spelled);
 
 }  // namespace tin

@@ -1,6 +1,9 @@
 #include "platform/fault_injection.h"
 
 #include <array>
+#include <cstdlib>
+
+#include "platform/process.h"
 
 namespace tin {
 namespace {
@@ -43,6 +46,11 @@ InjectedFault nextFault(FileOperation operation) {
     return {};
   }
   s.fired = true;
+  if (s.plan.effect == FaultEffect::Crash) std::_Exit(CrashExitCode);
+  if (s.plan.effect == FaultEffect::Break) {
+    raiseBreak();
+    return {};  // Ctrl-C is ignored: the call goes ahead
+  }
   return {true, s.plan.effect, s.plan.code};
 }
 

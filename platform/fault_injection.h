@@ -29,7 +29,12 @@ enum class FaultEffect : std::uint8_t {
   Fail,       // the call fails with `code` and moves nothing
   ShortHalf,  // a read or write moves half the bytes asked for, result Ok
   ShortZero,  // a read or write moves no byte, result Ok
+  Break,      // Ctrl-C arrives just before the call
+  Crash,      // the process ends just before the call, as by a kill: no handler, no cleanup
 };
+
+// The exit code of a process ended by FaultEffect::Crash.
+inline constexpr int CrashExitCode = 137;
 
 struct FaultPlan {
   FileOperation operation = FileOperation::Open;

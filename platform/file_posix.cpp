@@ -2,7 +2,6 @@
 // one point where tests make a call fail.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/created_files_posix.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/name_lookup.h"
@@ -19,73 +19,32 @@
 namespace tin {
 namespace {
 
-// A file's identity: device, inode and, where the file system keeps it, the
-// birth time, so that an inode number used again later is not taken for the
-// file this process created.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t bornSeconds = 0;
-  std::uint32_t bornNanoseconds = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
+// Positions are 64-bit everywhere; a build with a narrower off_t would cut them silently.
+static_assert(sizeof(off_t) >= 8, "the file services need 64-bit file offsets");
 
-FileIdentity identityOf(const struct statx& info) {
-  FileIdentity identity{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, 0, 0};
-  if (info.stx_mask & STATX_BTIME) {
-    identity.bornSeconds = info.stx_btime.tv_sec;
-    identity.bornNanoseconds = info.stx_btime.tv_nsec;
-  }
-  return identity;
+bool isReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+DosResult closeAndRefuse(int descriptor, DosResult result) {
+  ::close(descriptor);
+  return result;
 }
 
-// Files this process created: the read-only rule does not hold them back,
-// whatever permissions the umask gave them.
-std::vector<FileIdentity>& createdFiles() {
-  static std::vector<FileIdentity> files;
-  return files;
-}
-
-bool createdHere(const struct statx& info) {
-  const auto& files = createdFiles();
-  return std::find(files.begin(), files.end(), identityOf(info)) != files.end();
-}
-
-bool statPath(const std::string& hostPath, struct statx& info) {
-  return statx(AT_FDCWD, hostPath.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) == 0;
-}
-
-// What the DOS rules refuse before the host is asked: a directory in a file's
-// place, and writing to a read-only file.
-DosResult refuseByRules(const std::string& hostPath, bool writing, bool& exists) {
-  struct statx info {};
-  exists = statPath(hostPath, info);
-  if (!exists) return DosResult::Ok;  // the host call that follows reports it
-  if (S_ISDIR(info.stx_mode)) return DosResult::AccessDenied;
-  if (writing && (info.stx_mode & S_IWUSR) == 0 && !createdHere(info)) {
-    return DosResult::AccessDenied;
-  }
-  return DosResult::Ok;
-}
-
-DosResult openHostFile(std::string_view path, int flags, bool writing, File& file, bool& existed) {
-  file = File{};  // a reused record lets go of its old handle
-  std::string hostPath;
-  DosResult result = lookUpName(path, hostPath);
-  if (result != DosResult::Ok) return result;
-  result = refuseByRules(hostPath, writing, existed);
-  if (result != DosResult::Ok) return result;
+int openRetrying(const std::string& hostPath, int flags, mode_t mode = 0) {
   int descriptor;
   do {
-    descriptor = ::open(hostPath.c_str(), flags, 0666);
+    descriptor = ::open(hostPath.c_str(), flags, mode);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return dosResultFromErrno(errno);
+  return descriptor;
+}
+
+// The DOS rules, checked on the opened file itself so that nothing can be
+// swapped in between: a directory is no file, and a read-only file is not
+// written unless this process created it.
+DosResult refuseByRules(int descriptor, bool writing) {
   struct stat info {};
-  if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(descriptor);
-    return DosResult::AccessDenied;
-  }
-  file.descriptor = descriptor;
+  if (fstat(descriptor, &info) != 0) return dosResultFromErrno(errno);
+  if (S_ISDIR(info.st_mode)) return DosResult::AccessDenied;
+  if (writing && isReadOnly(info) && !isCreatedFile(descriptor)) return DosResult::AccessDenied;
   return DosResult::Ok;
 }
 
@@ -120,8 +79,16 @@ DosResult openFile(std::string_view path, FileAccess access, File& file, bool in
       flags |= O_RDWR;
       break;
   }
-  bool existed = false;
-  return openHostFile(path, flags, access != FileAccess::Read, file, existed);
+  file = File{};  // a reused record lets go of its old handle
+  std::string hostPath;
+  const DosResult found = lookUpName(path, hostPath);
+  if (found != DosResult::Ok) return found;
+  const int descriptor = openRetrying(hostPath, flags);
+  if (descriptor < 0) return dosResultFromErrno(errno);
+  const DosResult refused = refuseByRules(descriptor, access != FileAccess::Read);
+  if (refused != DosResult::Ok) return closeAndRefuse(descriptor, refused);
+  file.descriptor = descriptor;
+  return DosResult::Ok;
 }
 
 DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& file) {
@@ -138,15 +105,35 @@ DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& f
 DosResult createFile(std::string_view path, File& file) {
   const InjectedFault fault = nextFault(FileOperation::Create);
   if (fault.fires) return fault.code;
-  bool existed = false;
-  const DosResult result =
-      openHostFile(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, true, file, existed);
-  if (result != DosResult::Ok) return result;
-  struct statx info {};
-  if (!existed &&
-      statx(file.descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) == 0) {
-    createdFiles().push_back(identityOf(info));
+  file = File{};
+  std::string hostPath;
+  const DosResult found = lookUpName(path, hostPath);
+  if (found != DosResult::Ok) return found;
+  // Opened without emptying and without waiting on a FIFO, so that the checks
+  // below see the very file that will be emptied.
+  const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  bool created = true;
+  int descriptor = openRetrying(hostPath, flags | O_CREAT | O_EXCL, 0666);
+  if (descriptor < 0 && errno == EEXIST) {
+    created = false;
+    descriptor = openRetrying(hostPath, flags);
   }
+  if (descriptor < 0) return dosResultFromErrno(errno);
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0) return closeAndRefuse(descriptor, dosResultFromErrno(errno));
+  if (!S_ISREG(info.st_mode)) return closeAndRefuse(descriptor, DosResult::AccessDenied);
+  if (!created) {
+    const DosResult refused = refuseByRules(descriptor, true);
+    if (refused != DosResult::Ok) return closeAndRefuse(descriptor, refused);
+    const InjectedFault truncateFault = nextFault(FileOperation::Truncate);
+    if (truncateFault.fires) return closeAndRefuse(descriptor, truncateFault.code);
+    if (::ftruncate(descriptor, 0) != 0) {
+      return closeAndRefuse(descriptor, dosResultFromErrno(errno));
+    }
+  }
+  ::fcntl(descriptor, F_SETFL, O_RDWR);  // blocking again
+  if (created) noteCreatedFile(descriptor);
+  file.descriptor = descriptor;
   return DosResult::Ok;
 }
 
@@ -268,6 +255,8 @@ DosResult copyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t
       if (unsupported && moved == 0) return copyThroughMemory(from, to, count, moved);
       return dosResultFromErrno(errno);
     }
+    // Some file systems answer "nothing copied" where they cannot copy at all.
+    if (copied == 0 && moved == 0) return copyThroughMemory(from, to, count, moved);
     if (copied == 0) break;
     moved += static_cast<std::uint64_t>(copied);
   }
@@ -316,15 +305,20 @@ DosResult eraseFile(std::string_view path) {
   const InjectedFault fault = nextFault(FileOperation::Erase);
   if (fault.fires) return fault.code;
   std::string hostPath;
-  DosResult result = lookUpName(path, hostPath);
-  if (result != DosResult::Ok) return result;
-  bool exists = false;
-  result = refuseByRules(hostPath, true, exists);
-  if (result != DosResult::Ok) return result;
-  struct statx info {};
-  const bool known = statPath(hostPath, info);
-  if (::unlink(hostPath.c_str()) != 0) return dosResultFromErrno(errno);
-  if (known) std::erase(createdFiles(), identityOf(info));
+  const DosResult found = lookUpName(path, hostPath);
+  if (found != DosResult::Ok) return found;
+  // The entry itself, not what a link under the name points to: that is what goes.
+  const int entry = openRetrying(hostPath, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (entry < 0) return dosResultFromErrno(errno);
+  struct stat info {};
+  if (fstat(entry, &info) != 0) return closeAndRefuse(entry, dosResultFromErrno(errno));
+  const bool created = isCreatedFile(entry);
+  if (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && isReadOnly(info) && !created)) {
+    return closeAndRefuse(entry, DosResult::AccessDenied);
+  }
+  if (::unlink(hostPath.c_str()) != 0) return closeAndRefuse(entry, dosResultFromErrno(errno));
+  if (created) forgetCreatedFile(entry);
+  ::close(entry);
   return DosResult::Ok;
 }
 

@@ -34,11 +34,7 @@ DosResult resolveTarget(const std::wstring& path, DWORD attributes, std::wstring
   return DosResult::Ok;
 }
 
-std::wstring directoryPart(const std::wstring& path) {
-  const std::size_t cut = path.find_last_of(L"\\/:");
-  if (cut == std::wstring::npos) return {};
-  return path.substr(0, cut + 1);
-}
+constexpr unsigned TemporaryNameAttempts = 100;
 
 }  // namespace
 
@@ -65,12 +61,12 @@ DosResult beginReplacement(std::string_view path, Durability durability,
   }
 
   // Shared for deletion, so that the break handler can erase it while it is open.
-  const std::wstring directory = directoryPart(target);
   SECURITY_ATTRIBUTES notInherited{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  static unsigned attempt = 0;
-  for (int tries = 0; tries < 100; ++tries) {
-    const std::wstring temporary = directory + L"~TIN" + std::to_wstring(GetCurrentProcessId()) +
-                                   L"-" + std::to_wstring(++attempt) + L".TMP";
+  static unsigned calls = 0;
+  for (unsigned attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+    // Unique between processes by the id, within one by the count; CREATE_NEW makes sure.
+    const std::wstring temporary = target + L".tmp-" + std::to_wstring(GetCurrentProcessId()) +
+                                   L"-" + std::to_wstring(++calls);
     const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_DELETE, &notInherited,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -117,6 +113,12 @@ DosResult commitReplacement(FileReplacement& replacement) {
   }
   forgetPendingTemporary();
   replacement.temporaryPath.clear();
+  if (synced) {
+    // MOVEFILE_WRITE_THROUGH has put the new directory entry on the disk; the
+    // hook still counts this step, as POSIX counts its sync of the directory.
+    const InjectedFault directoryFault = nextFault(FileOperation::Sync);
+    if (directoryFault.fires) return directoryFault.code;
+  }
   return DosResult::Ok;
 }
 

@@ -146,7 +146,14 @@ DosResult createFile(std::string_view path, File& file) {
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   DosResult result =
       GetFileType(handle) == FILE_TYPE_DISK ? refuseByRules(handle, true) : DosResult::AccessDenied;
-  if (result == DosResult::Ok && existed && !SetEndOfFile(handle)) result = lastResult();
+  if (result == DosResult::Ok && existed) {
+    const InjectedFault truncateFault = nextFault(FileOperation::Truncate);
+    if (truncateFault.fires) {
+      result = truncateFault.code;
+    } else if (!SetEndOfFile(handle)) {
+      result = lastResult();
+    }
+  }
   if (result != DosResult::Ok) {
     CloseHandle(handle);
     return result;

@@ -20,14 +20,21 @@ DosResult findCaseVariant(const std::string& directory, std::string_view name,
                           std::string& variant) {
   variant.clear();
   std::unique_ptr<DIR, DirCloser> dir(opendir(directory.empty() ? "." : directory.c_str()));
-  if (!dir) return dosResultFromErrno(errno);
+  // A directory that may be searched but not listed has no variants to offer:
+  // the name is used as spelled.
+  if (!dir) return errno == EACCES ? DosResult::Ok : dosResultFromErrno(errno);
   bool found = false;
-  while (const dirent* entry = readdir(dir.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) break;
     const std::string_view candidate(entry->d_name);
     if (!equalsIgnoringCase(candidate, name)) continue;
     if (!found || candidate < variant) variant = candidate;
     found = true;
   }
+  // The end of the listing and a failed read look alike but for errno.
+  if (errno != 0) return dosResultFromErrno(errno);
   return DosResult::Ok;
 }
 
@@ -57,7 +64,7 @@ DosResult lookUpName(std::string_view path, std::string& hostPath) {
     std::string candidate = directory + std::string(component);
     if (!component.empty() && component != "." && component != "..") {
       struct stat info {};
-      if (stat(candidate.c_str(), &info) != 0) {
+      if (lstat(candidate.c_str(), &info) != 0) {
         const int error = errno;
         if (error != ENOENT) return dosResultFromErrno(error);
         std::string variant;

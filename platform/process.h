@@ -19,6 +19,10 @@ void guardStandardStreams();
 // become failed writes instead of signals that kill the program.
 void installBreakHandling();
 
+// Delivers a Ctrl-C to this process at once, as if typed: the fault hook's
+// Break effect. Returns only when Ctrl-C is ignored.
+void raiseBreak();
+
 // The first argument, or an empty text when there is none.
 std::string_view firstArgument(int argc, char** argv);
 

@@ -57,4 +57,6 @@ std::string_view firstArgument(int argc, char** argv) {
   return argv[1];
 }
 
+void raiseBreak() { raise(SIGINT); }
+
 }  // namespace tin

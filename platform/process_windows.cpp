@@ -17,6 +17,8 @@ namespace {
 // SIGINT.
 constexpr DWORD InterruptedExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
+bool breakHandled = false;
+
 BOOL WINAPI onBreak(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // the host's default
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
@@ -45,7 +47,14 @@ void guardStandardStreams() {
 // A Ctrl-C that was ignored when the program started (the inherited "ignore
 // Ctrl-C" flag) never reaches the handler, so it stays ignored; Ctrl-Break does.
 // Writes to a full disk or a closed pipe fail as calls on Windows: nothing to set up.
-void installBreakHandling() { SetConsoleCtrlHandler(onBreak, TRUE); }
+void installBreakHandling() { breakHandled = SetConsoleCtrlHandler(onBreak, TRUE) != 0; }
+
+// The handler runs on this thread, at once, rather than on the thread the
+// console would start for it; without it the host's default ends the process.
+void raiseBreak() {
+  if (breakHandled) onBreak(CTRL_C_EVENT);
+  ExitProcess(InterruptedExitCode);
+}
 
 // The host passes one command line; its own rules (CommandLineToArgvW) split it,
 // and the argument goes on as UTF-8 whatever the code page of argv. An argument

@@ -277,8 +277,9 @@ TEST_F(BakerRun, ReadOnlyTextFileIsBaked) {
   EXPECT_TRUE(datafile().consistent);
 }
 
-// A full disk, made real with a file-size limit, at each step of the writing.
-TEST_F(BakerRun, FullDiskAtEachStep) {
+// A full disk, made real with a file-size limit, at each step of the writing:
+// an earlier datafile stays as it was, and no temporary is left.
+TEST_F(BakerRun, FullDiskAtEachStepKeepsTheEarlierDatafile) {
   TIN_SKIP_WITHOUT(FileSizeLimit);
   struct Case {
     const char* name;
@@ -300,14 +301,18 @@ TEST_F(BakerRun, FullDiskAtEachStep) {
   for (const Case& c : cases) {
     TempDir scratch;
     writeFileText(scratch.file("fun.dat"), cookieFile(c.cookies));
+    writeFileText(scratch.file("FUN.TIN"), "earlier");
     ProgramOptions options;
     options.workingDirectory = scratch.path();
     options.fileSizeLimit = c.limit;
     const ProgramRun run = runProgram(TINFILL_PATH, {"fun"}, options);
     EXPECT_EQ(run.exitCode, 1) << c.name;
     EXPECT_EQ(run.err, c.line + "\n") << c.name;
-    EXPECT_FALSE(fileExists(scratch.file("FUN.TIN"))) << c.name;
+    EXPECT_EQ(readFileText(scratch.file("FUN.TIN")), "earlier") << c.name;
     EXPECT_EQ(fileExists(scratch.file("FUN.$$$")), c.workFileStays) << c.name;
+    std::vector<std::string> expected = {"FUN.TIN", "fun.dat"};
+    if (c.workFileStays) expected.insert(expected.begin(), "FUN.$$$");
+    EXPECT_EQ(listDirectory(scratch.path()), expected) << c.name;
     if (c.workFileStays) {
       std::uint64_t bodies = 0;
       for (const std::string& cookie : c.cookies) bodies += cookie.size() + 1;

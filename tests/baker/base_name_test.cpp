@@ -5,7 +5,7 @@
 namespace tin {
 namespace {
 
-TEST(BaseName, CutsTheExtensionOnlyInTheLastComponent) {
+TEST(BaseName, CutsTheLastExtensionOnlyInTheLastComponent) {
   struct Case {
     const char* argument;
     const char* shown;
@@ -16,7 +16,12 @@ TEST(BaseName, CutsTheExtensionOnlyInTheLastComponent) {
       {"Fun.dat", "FUN", "FUN"},
       {"fun.txt", "FUN", "FUN"},
       {"FUN.TIN", "FUN", "FUN"},
-      {"a.b.c", "A", "A"},
+      {"a.b.c", "A.B", "A.B"},
+      {"quotes.v2.dat", "QUOTES.V2", "QUOTES.V2"},
+      {"fortunes.2024", "FORTUNES", "FORTUNES"},
+      {"my.dir/quotes.v2.dat", "MY.DIR/QUOTES.V2", "my.dir/QUOTES.V2"},
+      {"fun.", "FUN", "FUN"},
+      {".", "", ""},
       {"", "", ""},
       {"..", "", ""},
       {".hidden", "", ""},

@@ -84,16 +84,18 @@ TEST(ExpandPosixPath, FoldsIntoAFullPathAndKeepsTheUsersSpelling) {
       {"/tmp/..", t1, "/", "/", "/"},
       {".", t1, "/TMP/T1", "/tmp/t1", "/TMP/T1"},
       {"old", std::string("/"), "/OLD", "/old", "/OLD"},
-      // The host cannot tell its current directory: the root stands in.
-      {"old", std::nullopt, "/OLD", "/old", "/OLD"},
+      // The host cannot tell its current directory: the root stands in for the
+      // shown name, and the host resolves the name as typed.
+      {"old", std::nullopt, "/OLD", "old", "/OLD"},
+      {"../x/old.tin", std::nullopt, "/X/OLD.TIN", "../x/old.tin", "/X/OLD"},
       {"Old", std::string("/x/Work"), "/X/WORK/OLD", "/x/Work/Old", "/X/WORK/OLD"},
       // A dotted directory does not cut the base name; only the last component's dot does.
       {"old", std::string("/x/my.dir"), "/X/MY.DIR/OLD", "/x/my.dir/old", "/X/MY.DIR/OLD"},
       {"my.dir/old.tin.bak", t1, "/TMP/T1/MY.DIR/OLD.TIN.BAK", "/tmp/t1/my.dir/old.tin.bak",
-       "/TMP/T1/MY.DIR/OLD"},
+       "/TMP/T1/MY.DIR/OLD.TIN"},
       // Doubled and trailing separators, '\' and "..." stay.
       {"a//b/", t1, "/TMP/T1/A//B/", "/tmp/t1/a//b/", "/TMP/T1/A//B/"},
-      {"a\\b/...", t1, "/TMP/T1/A\\B/...", "/tmp/t1/a\\b/...", "/TMP/T1/A\\B/"},
+      {"a\\b/...", t1, "/TMP/T1/A\\B/...", "/tmp/t1/a\\b/...", "/TMP/T1/A\\B/.."},
   };
   for (const PosixCase& c : cases) {
     SCOPED_TRACE(std::string(c.argument) + " in " + c.currentDirectory.value_or("(unknown)"));
@@ -102,9 +104,11 @@ TEST(ExpandPosixPath, FoldsIntoAFullPathAndKeepsTheUsersSpelling) {
     EXPECT_EQ(expanded.lookup, c.lookup);
     const BaseName base = cutExtension(expanded.shown, expanded.lookup);
     EXPECT_EQ(base.shown, c.baseShown);
-    const std::size_t lastComponent = base.shown.rfind('/') + 1;
+    // The lookup spelling: its own directories, the shown last component.
+    const std::string lookup = c.lookup;
+    const std::size_t lookupComponent = lookup.rfind('/') + 1;  // 0 when there is no '/'
     EXPECT_EQ(base.lookup,
-              std::string(c.lookup).substr(0, lastComponent) + base.shown.substr(lastComponent));
+              lookup.substr(0, lookupComponent) + base.shown.substr(base.shown.rfind('/') + 1));
   }
 }
 

@@ -196,12 +196,17 @@ TEST_F(UntinRun, ConvertsBesideAnotherReader) {
   EXPECT_EQ(text(), textFile("Old sayings", sayings().cookies));
 }
 
-TEST_F(UntinRun, EmptyOrShortHeadersReadAsZeros) {
-  for (const Bytes& file : {Bytes{}, Bytes(30, 'x'), Bytes(33, 0)}) {
+// Taken for an empty collection, such a file would replace the text file with nothing.
+TEST_F(UntinRun, AFileShorterThanAHeaderIsNoDatafile) {
+  testing::writeFileText(dir.file("old.dat"), "%Hand-made\r\n\r\nOnly copy\r\n\r\n");
+  for (const Bytes& file : {Bytes{}, Bytes(30, 'x'), Bytes(33, 0), Bytes(82, 0)}) {
     testing::writeFileBytes(dir.file("OLD.TIN"), file);
     const ProgramRun run = untin({"old"});
-    EXPECT_EQ(run.exitCode, 0) << file.size() << run.err;
-    EXPECT_EQ(text(), "%\r\n\r\n") << file.size();
+    EXPECT_EQ(run.exitCode, 1) << file.size();
+    EXPECT_EQ(run.err, Square + shownBase() + ".TIN is cut short: its header needs 83 bytes, " +
+                           "the file has " + std::to_string(file.size()) + "\n");
+    EXPECT_EQ(testing::readFileText(dir.file("old.dat")), "%Hand-made\r\n\r\nOnly copy\r\n\r\n");
+    EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.TIN", "old.dat"}));
   }
 }
 
@@ -289,7 +294,8 @@ TEST_F(UntinRun, ConvertsTwentyThousandCookies) {
   EXPECT_TRUE(text() == textFile("Numbers", datafile.cookies));
 }
 
-TEST_F(UntinRun, AFileCutShortKeepsWhatItHolds) {
+// A damaged datafile is a failure like any other: an earlier text file stays.
+TEST_F(UntinRun, AFileCutShortReplacesNothing) {
   LegacyDatafile whole;
   whole.cookies = {"one|", "two|", "three|", "four|"};
   struct Case {
@@ -309,11 +315,13 @@ TEST_F(UntinRun, AFileCutShortKeepsWhatItHolds) {
     LegacyDatafile cut = whole;
     cut.cutAt = c.cutAt;
     testing::writeLegacyDatafile(dir.file("OLD.TIN"), cut);
+    testing::writeFileText(dir.file("OLD.Dat"), "earlier");
     const ProgramRun run = untin({"old"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, Square + shownBase() + ".TIN is cut short: " +
                            std::to_string(c.wholeCookies) + " of 4 cookies read\n");
-    EXPECT_EQ(text(), textFile("", c.written));
+    EXPECT_EQ(text(), "earlier");
+    EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
   }
 }
 
@@ -328,7 +336,7 @@ TEST_F(UntinRun, ACountOfBillionsInASmallFileEndsAtOnce) {
   }());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, Square + shownBase() + ".TIN is cut short: 0 of 4000000000 cookies read\n");
-  EXPECT_EQ(text(), "%\r\n\r\n");
+  EXPECT_EQ(text(), std::nullopt);
 }
 
 TEST_F(UntinRun, ABodyBeyondFourGigabytesIsCutShortNotAReadFailure) {
@@ -341,10 +349,10 @@ TEST_F(UntinRun, ABodyBeyondFourGigabytesIsCutShortNotAReadFailure) {
   const ProgramRun run = untin({"old"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, Square + shownBase() + ".TIN is cut short: 1 of 2 cookies read\n");
-  EXPECT_EQ(text(), textFile("", {"one|"}));
+  EXPECT_EQ(text(), std::nullopt);
 }
 
-TEST_F(UntinRun, ADiskFullWriteErasesTheTextFile) {
+TEST_F(UntinRun, ADiskFullWriteKeepsTheEarlierTextFile) {
   TIN_SKIP_WITHOUT(FileSizeLimit);
   LegacyDatafile small = sayings();
   LegacyDatafile large;
@@ -363,6 +371,7 @@ TEST_F(UntinRun, ADiskFullWriteErasesTheTextFile) {
     SCOPED_TRACE(c.what);
     TempDir caseDir;
     testing::writeLegacyDatafile(caseDir.file("OLD.TIN"), c.datafile);
+    testing::writeFileText(caseDir.file("old.dat"), "%Hand-made\r\n\r\n");
     const ProgramRun run = untin({"old"}, [&] {
       ProgramOptions options = inDirectory(caseDir.path());
       options.fileSizeLimit = c.limit;
@@ -371,7 +380,9 @@ TEST_F(UntinRun, ADiskFullWriteErasesTheTextFile) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
               Square + "Couldn't write " + shownBase(caseDir.path()) + ".Dat.. Disk full?\n");
-    EXPECT_EQ(testing::listDirectory(caseDir.path()), std::vector<std::string>{"OLD.TIN"});
+    EXPECT_EQ(testing::readFileText(caseDir.file("old.dat")), "%Hand-made\r\n\r\n");
+    EXPECT_EQ(testing::listDirectory(caseDir.path()),
+              (std::vector<std::string>{"OLD.TIN", "old.dat"}));
   }
 }
 

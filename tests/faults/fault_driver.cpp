@@ -33,6 +33,10 @@ bool parseFault(const std::string& text, FaultPlan& plan) {
     plan.effect = FaultEffect::ShortHalf;
   } else if (effect == "short-zero") {
     plan.effect = FaultEffect::ShortZero;
+  } else if (effect == "break") {
+    plan.effect = FaultEffect::Break;
+  } else if (effect == "crash") {
+    plan.effect = FaultEffect::Crash;
   } else {
     known = false;
   }

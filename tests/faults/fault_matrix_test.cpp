@@ -30,8 +30,17 @@ const FaultKind FaultKinds[] = {
     {0, "fail", 2},   {0, "fail", 5},       {0, "fail", 162},     {1, "fail", 5},
     {1, "fail", 161}, {2, "fail", 162},     {2, "short-half", 0}, {2, "short-zero", 0},
     {3, "fail", 161}, {3, "short-half", 0}, {3, "short-zero", 0}, {4, "fail", 162},
-    {5, "fail", 162}, {6, "fail", 5},
+    {5, "fail", 162}, {6, "fail", 5},       {7, "fail", 5},       {8, "fail", 162},
+    {9, "fail", 162},
 };
+
+// Ctrl-C and a kill just before every write, every creation and every commit.
+const FaultKind Interruptions[] = {
+    {1, "break", 0}, {3, "break", 0}, {7, "break", 0}, {8, "break", 0},
+    {1, "crash", 0}, {3, "crash", 0}, {7, "crash", 0}, {8, "crash", 0},
+};
+
+constexpr int CrashedExitCode = 137;
 
 struct Counts {
   std::array<std::uint64_t, OperationKinds> calls{};
@@ -98,11 +107,56 @@ int runEveryFault(const std::string& program, const std::string& argument, const
       } else {
         EXPECT_EQ(lineCount(run.err), 1u) << fault << ": " << run.err;
       }
-      check(dir, fault, run);
+      check(dir, fault, kind, call, run);
       EXPECT_TRUE(faulty.counts.fired) << fault;
     }
   }
   return runs;
+}
+
+// The same for a Ctrl-C or a kill just before each call of the kinds that change files.
+template <typename Prepare, typename Check>
+int runEveryInterruption(const std::string& program, const std::string& argument,
+                         const Counts& clean, Prepare prepare, Check check) {
+  int runs = 0;
+  for (const FaultKind& kind : Interruptions) {
+    const bool crash = std::string(kind.effect) == "crash";
+    for (std::uint64_t call = 1; call <= clean.calls[kind.operation]; ++call) {
+      const std::string fault = describe(kind, call);
+      TempDir dir;
+      prepare(dir);
+      const FaultRun faulty = runWithFault(program, dir, argument, fault);
+      ++runs;
+      const ProgramRun& run = faulty.run;
+      if (crash) {
+        EXPECT_EQ(run.exitCode, CrashedExitCode) << fault;
+      } else {
+        EXPECT_EQ(run.exitCode, interruptedExitCode()) << fault;
+        EXPECT_TRUE(run.err.size() >= 3 && run.err.substr(run.err.size() - 3) == "^C\n")
+            << fault << ": " << run.err;
+      }
+      check(dir, fault, kind, call, run);
+    }
+  }
+  return runs;
+}
+
+// Names in the folder that none of the expected files explains: a temporary
+// left behind.
+std::vector<std::string> strayFiles(const TempDir& dir, const std::vector<std::string>& expected) {
+  std::vector<std::string> stray;
+  for (const std::string& name : listDirectory(dir.path())) {
+    if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+      stray.push_back(name);
+    }
+  }
+  return stray;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += name + " ";
+  return text;
 }
 
 // A small sample, whose files each move in one call, and a large one, whose
@@ -133,63 +187,90 @@ LegacyDatafile sampleDatafile(bool large) {
 }
 
 const std::string EarlierDatafile = "an earlier datafile that must survive a failed run";
+const std::string StaleWorkFile = "a work file left by an earlier run";
+const std::string EarlierText = "%A hand-made collection that must survive a failed run\r\n\r\n";
 
 class FaultMatrix : public ::testing::TestWithParam<bool> {};
 
 TEST_P(FaultMatrix, TinFillNeverLeavesABrokenDatafile) {
   const std::string collection = sampleCollection(GetParam());
+  const auto prepare = [&](const TempDir& dir) {
+    writeFileText(dir.file("fun.dat"), collection);
+    writeFileText(dir.file("FUN.TIN"), EarlierDatafile);
+    writeFileText(dir.file("FUN.$$$"), StaleWorkFile);
+  };
   TempDir cleanDir;
-  writeFileText(cleanDir.file("fun.dat"), collection);
+  prepare(cleanDir);
   const FaultRun clean = runWithFault(TINFILL_FAULTY_PATH, cleanDir, "fun", "");
   ASSERT_EQ(clean.run.exitCode, 0) << clean.run.err;
   const Bytes goodDatafile = readFileBytes(cleanDir.file("FUN.TIN")).value();
   const DecodedDatafile decoded = decodeCurrentDatafile(goodDatafile);
   ASSERT_TRUE(decoded.consistent);
   const Bytes bodies(goodDatafile.begin() + decoded.header.dataOffset, goodDatafile.end());
+  const Bytes earlier = bytesOf(EarlierDatafile);
 
-  const int runs = runEveryFault(
-      TINFILL_FAULTY_PATH, "fun", clean.counts,
-      [&](const TempDir& dir) {
-        writeFileText(dir.file("fun.dat"), collection);
-        writeFileText(dir.file("FUN.TIN"), EarlierDatafile);
-      },
-      [&](const TempDir& dir, const std::string& fault, const ProgramRun& run) {
-        const auto datafile = readFileBytes(dir.file("FUN.TIN"));
-        const auto workFile = readFileBytes(dir.file("FUN.$$$"));
-        if (run.exitCode == 0) {
-          EXPECT_TRUE(datafile == goodDatafile) << fault << ": exit 0 with a wrong datafile";
-        } else {
-          EXPECT_TRUE(!datafile || *datafile == bytesOf(EarlierDatafile))
-              << fault << ": a failed run left a datafile behind";
-        }
-        EXPECT_TRUE(!workFile || *workFile == bodies)
-            << fault << ": the work file holds other bytes";
-      });
+  const auto check = [&](const TempDir& dir, const std::string& fault, const FaultKind&,
+                         std::uint64_t, const ProgramRun& run) {
+    const auto datafile = readFileBytes(dir.file("FUN.TIN"));
+    const auto workFile = readFileBytes(dir.file("FUN.$$$"));
+    if (run.exitCode == 0) {
+      EXPECT_TRUE(datafile == goodDatafile) << fault << ": exit 0 with a wrong datafile";
+    } else if (run.exitCode == 1) {
+      EXPECT_TRUE(datafile == earlier) << fault << ": a failed run changed the datafile";
+    } else {
+      EXPECT_TRUE(datafile == earlier || datafile == goodDatafile)
+          << fault << ": an interrupted run left another datafile";
+    }
+    if (run.exitCode == 0 || run.exitCode == 1) {
+      EXPECT_TRUE(!workFile || *workFile == bodies || *workFile == bytesOf(StaleWorkFile))
+          << fault << ": the work file holds other bytes";
+    }
+    if (run.exitCode != CrashedExitCode) {
+      EXPECT_EQ(joined(strayFiles(dir, {"fun.dat", "FUN.TIN", "FUN.$$$"})), "")
+          << fault << ": a temporary was left behind";
+    }
+  };
+  int runs = runEveryFault(TINFILL_FAULTY_PATH, "fun", clean.counts, prepare, check);
+  runs += runEveryInterruption(TINFILL_FAULTY_PATH, "fun", clean.counts, prepare, check);
   RecordProperty("faulted_runs", runs);
 }
 
-TEST_P(FaultMatrix, UntinNeverTouchesTheDatafileNorLeavesAHalfTextFile) {
+TEST_P(FaultMatrix, UntinNeverTouchesTheDatafileNorLosesTheTextFile) {
   const Bytes datafile = encodeLegacyDatafile(sampleDatafile(GetParam()));
+  const auto prepare = [&](const TempDir& dir) {
+    writeFileBytes(dir.file("OLD.TIN"), datafile);
+    writeFileText(dir.file("OLD.Dat"), EarlierText);
+  };
   TempDir cleanDir;
-  writeFileBytes(cleanDir.file("OLD.TIN"), datafile);
+  prepare(cleanDir);
   const FaultRun clean = runWithFault(UNTIN_FAULTY_PATH, cleanDir, "old", "");
   ASSERT_EQ(clean.run.exitCode, 0) << clean.run.err;
   const Bytes goodText = readFileBytes(cleanDir.file("OLD.Dat")).value();
+  const Bytes earlier = bytesOf(EarlierText);
+  // The last sync is the directory's, after the rename: the new text file
+  // already stands under its name then, whole.
+  const std::uint64_t directorySync = clean.counts.calls[8];
 
-  const int runs = runEveryFault(
-      UNTIN_FAULTY_PATH, "old", clean.counts,
-      [&](const TempDir& dir) { writeFileBytes(dir.file("OLD.TIN"), datafile); },
-      [&](const TempDir& dir, const std::string& fault, const ProgramRun& run) {
-        EXPECT_TRUE(readFileBytes(dir.file("OLD.TIN")) == datafile)
-            << fault << ": datafile changed";
-        const auto text = readFileBytes(dir.file("OLD.Dat"));
-        if (run.exitCode == 0) {
-          EXPECT_TRUE(text == goodText) << fault << ": exit 0 with a wrong text file";
-        } else {
-          const bool cutShort = run.err.find("is cut short") != std::string::npos;
-          EXPECT_TRUE(!text || cutShort) << fault << ": a failed run left a text file: " << run.err;
-        }
-      });
+  const auto check = [&](const TempDir& dir, const std::string& fault, const FaultKind& kind,
+                         std::uint64_t call, const ProgramRun& run) {
+    EXPECT_TRUE(readFileBytes(dir.file("OLD.TIN")) == datafile) << fault << ": datafile changed";
+    const auto text = readFileBytes(dir.file("OLD.Dat"));
+    const bool afterRename = kind.operation == 8 && call == directorySync;
+    if (run.exitCode == 0 || (run.exitCode == 1 && afterRename)) {
+      EXPECT_TRUE(text == goodText) << fault << ": a wrong text file";
+    } else if (run.exitCode == 1) {
+      EXPECT_TRUE(text == earlier) << fault << ": a failed run changed the text file: " << run.err;
+    } else {
+      EXPECT_TRUE(text == earlier || text == goodText)
+          << fault << ": an interrupted run left another text file";
+    }
+    if (run.exitCode != CrashedExitCode) {
+      EXPECT_EQ(joined(strayFiles(dir, {"OLD.TIN", "OLD.Dat"})), "")
+          << fault << ": a temporary was left behind";
+    }
+  };
+  int runs = runEveryFault(UNTIN_FAULTY_PATH, "old", clean.counts, prepare, check);
+  runs += runEveryInterruption(UNTIN_FAULTY_PATH, "old", clean.counts, prepare, check);
   RecordProperty("faulted_runs", runs);
 }
 

@@ -50,6 +50,9 @@ done
 for page in $pages; do
   [ -f "$prefix/share/man/$page" ] || fail "share/man/$page not installed"
 done
+for licence in LICENSE copyright; do
+  [ -f "$prefix/share/doc/tinfill/$licence" ] || fail "share/doc/tinfill/$licence not installed"
+done
 
 # The installed programs from the PATH, in a folder of their own.
 PATH=$prefix/bin:$PATH

@@ -49,6 +49,7 @@ struct ProgramOptions {
   std::optional<std::uint64_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   std::vector<std::string> environment;        // NAME=value added to the environment
   int timeoutSeconds = 60;                     // killed (SIGKILL) after this long
+  bool unprivileged = false;                   // run as UnprivilegedUser when the tests run as root
 };
 
 // Faults that some hosts have no form of. A test of one asks first and skips,
@@ -108,10 +109,17 @@ class DenyAllLock {
   void* handle_ = nullptr;
 };
 
+// The exit code of a program that Ctrl-C ended: 128 + SIGINT from a POSIX
+// shell's view, STATUS_CONTROL_C_EXIT on Windows.
+int interruptedExitCode();
+
 // Whether a child process gets the open file of File::descriptor.
 bool inheritedByChildren(int descriptor);
 // The separator the host's own paths use ('/' or '\\').
 char hostSeparator();
+
+// The user and group id a root test drops to ("nobody"), so that permissions hold.
+inline constexpr unsigned UnprivilegedUser = 65534;
 
 // Runs `program` with `arguments` and waits for it. When the environment holds
 // TIN_TEST_WRAPPER, the program runs under that command (a memory checker).

@@ -1,5 +1,6 @@
 // Temporary directories and running programs on POSIX: fork, exec, pipes.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -71,6 +72,11 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(UnprivilegedUser) != 0 ||
+         setuid(UnprivilegedUser) != 0)) {
+      _exit(126);
     }
     for (const std::string& setting : options.environment)
       putenv(const_cast<char*>(setting.c_str()));
@@ -194,5 +200,7 @@ DenyAllLock::DenyAllLock(const std::string& path) {
 }
 
 DenyAllLock::~DenyAllLock() = default;
+
+int interruptedExitCode() { return 128 + SIGINT; }
 
 }  // namespace tin::testing

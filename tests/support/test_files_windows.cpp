@@ -238,4 +238,6 @@ DenyAllLock::DenyAllLock(const std::string& path) {
 
 DenyAllLock::~DenyAllLock() { CloseHandle(static_cast<HANDLE>(handle_)); }
 
+int interruptedExitCode() { return static_cast<int>(0xC000013Au); }
+
 }  // namespace tin::testing

@@ -1,0 +1,44 @@
+#include "baker/help.h"
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace tin {
+namespace {
+
+constexpr std::string_view Usage[] = {
+    "Usage: TinFill NAME",
+    "Bakes the cookie text file NAME.DAT into the cookie datafile NAME.TIN.",
+    "",
+    "NAME may carry a directory and an extension: the extension after the last '.'",
+    "is dropped, and names are found whatever their letter case (fun.dat, FUN.DAT).",
+    "",
+    "Files:",
+    "  NAME.DAT  read: cookies separated by empty lines, CR LF line ends,",
+    "            '%' on a line of its own before the description",
+    "  NAME.$$$  the work file, erased at the end of a successful run",
+    "  NAME.TIN  written whole under a temporary name, then renamed into place:",
+    "            an earlier NAME.TIN stays as it was until then",
+    "",
+    "Exit status: 0 the datafile was written whole; 1 a failure, told on one line",
+    "on standard error; Ctrl-C ends the run by the signal (130 in a shell).",
+    "",
+    "More in the manual: man TinFill, man 5 tincookie.",
+};
+
+}  // namespace
+
+bool answerHelpOrVersion(std::string_view argument) {
+  if (argument == "--help") {
+    for (const std::string_view line : Usage) showLine(line);
+    return true;
+  }
+  if (argument == "--version") {
+    showLine(std::string("TinFill 2.1 (tinfill ") + TIN_PROJECT_VERSION + ")");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tin

@@ -1,0 +1,44 @@
+#include "converter/help.h"
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace tin {
+namespace {
+
+constexpr std::string_view Usage[] = {
+    "Usage: UNTIN NAME",
+    "Turns the earlier-layout cookie datafile NAME.TIN back into the cookie text file",
+    "NAME.Dat, which TinFill bakes again in the current layout.",
+    "",
+    "NAME may carry a directory and an extension: the extension after the last '.'",
+    "is dropped, and names are found whatever their letter case (old.tin, OLD.TIN).",
+    "",
+    "Files:",
+    "  NAME.TIN  read only; a datafile of the current layout (version 21) is refused",
+    "  NAME.Dat  written whole under a temporary name, synced to the disk, then",
+    "            renamed into place: an earlier NAME.Dat stays as it was until then",
+    "",
+    "Exit status: 0 the text file was written whole; 1 a failure, told on one line",
+    "on standard error; 2 no NAME given; Ctrl-C ends the run by the signal (130 in",
+    "a shell).",
+    "",
+    "More in the manual: man UNTIN, man 5 tincookie.",
+};
+
+}  // namespace
+
+bool answerHelpOrVersion(std::string_view argument) {
+  if (argument == "--help") {
+    for (const std::string_view line : Usage) showLine(line);
+    return true;
+  }
+  if (argument == "--version") {
+    showLine(std::string("UNTIN 1.0 (tinfill ") + TIN_PROJECT_VERSION + ")");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tin
