@@ -65,6 +65,8 @@ TEST(Arguments, HelpAndVersionTouchNoFileAndOtherArgumentsNameFiles) {
 // The programs wait on a FIFO that never delivers a byte; the shell loop runs
 // each of them twice, and Ctrl-C reaches the loop's process group once.
 TEST(CtrlC, StopsTheShellLoopAroundEitherProgram) {
+  TIN_SKIP_WITHOUT(PosixShell);
+  TIN_SKIP_WITHOUT(Signals);
   struct Case {
     const char* program;
     const char* argument;
@@ -91,6 +93,8 @@ TEST(CtrlC, StopsTheShellLoopAroundEitherProgram) {
 // Started with Ctrl-C ignored (nohup, a background job), a run is not
 // interrupted by it and finishes its work.
 TEST(CtrlC, IgnoredByTheParentStaysIgnored) {
+  TIN_SKIP_WITHOUT(PosixShell);
+  TIN_SKIP_WITHOUT(Signals);
   TempDir dir;
   const std::string script = "trap '' INT; mkfifo fun.dat; exec 3<>fun.dat; " +
                              quoted(TINFILL_PATH) +
