@@ -2,7 +2,8 @@
 # Builds and runs every test: the release build, the same tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets briefly (when
 # clang is present) and, as root, the Debian package installed and removed
-# (skipped where a tinfill package is installed already: it would be removed).
+# (skipped where a tinfill package is installed already: it would be removed),
+# and last the Windows programs, cross-built and tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,5 +27,8 @@ elif [ "$(id -u)" -eq 0 ] && command -v dpkg >/dev/null; then
 else
   step "Debian package check skipped (needs root and dpkg)"
 fi
+
+step "Windows programs: MinGW-w64 cross build, tests under Wine, .zip"
+bash .ci/windows-run
 
 step "all tests passed"
