@@ -58,7 +58,7 @@ struct SharedFile {
 inline std::uint16_t resultCode(DosResult result) { return static_cast<std::uint16_t>(result); }
 
 // Opens the existing file `name` (never creates one). Open mode: access in bits
-// 0-2, sharing in bits 4-6 (not enforced on the host), bit 7 = not inherited.
+// 0-2, sharing in bits 4-6 (enforced where the host has sharing modes), bit 7 = not inherited.
 // REQUIRES: the file is not open; recordSize >= 1.
 void openShared(SharedFile& file, std::string_view name, std::uint16_t recordSize,
                 std::uint8_t openMode);

@@ -34,7 +34,8 @@ inline bool isOpen(const File& file) { return file.descriptor >= 0; }
 DosResult openFile(std::string_view path, FileAccess access, File& file, bool inheritable = false);
 // Opens an existing file with a DOS open-mode byte: access in bits 0-2 (0 read,
 // 1 write, 2 read-write, anything else InvalidAccessCode), sharing in bits 4-6
-// (accepted, not enforced: the host has no sharing modes), bit 7 = not inherited.
+// (host share flags where the host has sharing modes; accepted and ignored where
+// it has none), bit 7 = not inherited.
 DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& file);
 // Creates a file for reading and writing, or empties an existing regular file.
 // Anything but a regular file under the name is refused with AccessDenied, and
