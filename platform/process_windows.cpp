@@ -57,18 +57,28 @@ void raiseBreak() {
 }
 
 // The host passes one command line; its own rules (CommandLineToArgvW) split it,
-// and the argument goes on as UTF-8 whatever the code page of argv. An argument
-// list a caller made itself (a test running the program's function) is UTF-8
-// already and taken as it is.
+// and the argument goes on as UTF-8, where argv has it in the ANSI code page
+// with every other character lost. argv is the process's own when its argument
+// is the ANSI form of the host's; an argument list a caller made itself (a test
+// running the program's function) is UTF-8 already and taken as it is.
 std::string_view firstArgument(int argc, char** argv) {
-  if (argv != __argv) return argc >= 2 && argv[1] != nullptr ? argv[1] : std::string_view();
+  const std::string_view given =
+      argc >= 2 && argv[1] != nullptr ? std::string_view(argv[1]) : std::string_view();
   static std::string argument;
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr) return {};
-  argument = count >= 2 ? utf8FromWide(words[1]) : std::string();
+  if (words == nullptr) return given;
+  std::string ansi;
+  if (count >= 2) {
+    const int length = WideCharToMultiByte(CP_ACP, 0, words[1], -1, nullptr, 0, nullptr, nullptr);
+    ansi.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    WideCharToMultiByte(CP_ACP, 0, words[1], -1, ansi.data(), length, nullptr, nullptr);
+    if (!ansi.empty()) ansi.pop_back();  // the terminating zero
+  }
+  const bool ownArguments = count == argc && ansi == given;
+  if (ownArguments) argument = count >= 2 ? utf8FromWide(words[1]) : std::string();
   LocalFree(words);
-  return argument;
+  return ownArguments ? std::string_view(argument) : given;
 }
 
 }  // namespace tin

@@ -261,6 +261,27 @@ TEST_F(BakerRun, FilesLockedByAnotherProcess) {
   EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "earlier");
 }
 
+// Names are UTF-8 inside the programs whatever the host keeps them in; only
+// the letters a-z change case.
+TEST_F(BakerRun, NamesBeyondAsciiReachTheHostUnchanged) {
+  writeFileText(dir.file("gr\xC3\xBC\xC3\x9F"
+                         "e.dat"),
+                "Hallo\r\n");
+  const ProgramRun run = bake(
+      "gr\xC3\xBC\xC3\x9F"
+      "e");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Baking GR\xC3\xBC\xC3\x9F"
+                         "E.DAT into GR\xC3\xBC\xC3\x9F"
+                         "E.TIN ..\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(datafile("GR\xC3\xBC\xC3\x9F"
+                     "E.TIN")
+                .cookies,
+            std::vector<std::string>{"Hallo|"});
+}
+
 // A path that runs through a file, on every host.
 TEST_F(BakerRun, APathThroughAFileIsNotFound) {
   writeFileText(dir.file("plain"), "x");

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Paths in the tests are UTF-8 on every host: these give the host's form and
+// take a name back from it.
+std::filesystem::path fileSystemPath(const std::string& path);
+std::string utf8Name(const std::filesystem::path& path);
 
 void writeFileBytes(const std::string& path, const Bytes& bytes);
 void writeFileText(const std::string& path, const std::string& text);

@@ -203,4 +203,9 @@ DenyAllLock::~DenyAllLock() = default;
 
 int interruptedExitCode() { return 128 + SIGINT; }
 
+// The host takes a path's bytes as they are.
+std::filesystem::path fileSystemPath(const std::string& path) { return path; }
+
+std::string utf8Name(const std::filesystem::path& path) { return path.string(); }
+
 }  // namespace tin::testing

@@ -240,4 +240,13 @@ DenyAllLock::~DenyAllLock() { CloseHandle(static_cast<HANDLE>(handle_)); }
 
 int interruptedExitCode() { return static_cast<int>(0xC000013Au); }
 
+std::filesystem::path fileSystemPath(const std::string& path) {
+  return std::filesystem::path(wide(path));
+}
+
+std::string utf8Name(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
 }  // namespace tin::testing
