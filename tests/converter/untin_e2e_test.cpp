@@ -403,12 +403,14 @@ TEST_F(UntinRun, WorksInADirectoryBesideACaseVariantOfIt) {
 TEST(UntinBreak, CtrlCEndsTheRunByTheSignal) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("OLD.TIN").c_str(), 0644), 0);
+  testing::writeFileText(dir.file("old.dat"), "earlier");
   const ProgramRun run = testing::runProgram(
       "/usr/bin/timeout", {"--preserve-status", "-s", "INT", "1", UNTIN_PATH, "old"},
       inDirectory(dir.path()));
   EXPECT_EQ(run.exitCode, 128 + SIGINT);
   EXPECT_EQ(run.err, "^C\n");
-  EXPECT_FALSE(testing::fileExists(dir.file("OLD.Dat")));
+  EXPECT_EQ(testing::readFileText(dir.file("old.dat")), "earlier");
+  EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.TIN", "old.dat"}));
 }
 
 // Earlier datafile -> UNTIN -> text -> TinFill -> current datafile.
