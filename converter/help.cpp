@@ -1,8 +1,6 @@
 #include "converter/help.h"
 
-#include <string>
-
-#include "platform/console.h"
+#include "platform/standard_options.h"
 
 namespace tin {
 namespace {
@@ -30,15 +28,7 @@ constexpr std::string_view Usage[] = {
 }  // namespace
 
 bool answerHelpOrVersion(std::string_view argument) {
-  if (argument == "--help") {
-    for (const std::string_view line : Usage) showLine(line);
-    return true;
-  }
-  if (argument == "--version") {
-    showLine(std::string("UNTIN 1.0 (tinfill ") + TIN_PROJECT_VERSION + ")");
-    return true;
-  }
-  return false;
+  return answerStandardOption(argument, Usage, "UNTIN 1.0 (tinfill " TIN_PROJECT_VERSION ")");
 }
 
 }  // namespace tin

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,7 +160,11 @@ DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& mov
   return DosResult::Ok;
 }
 
-DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size_t& moved) {
+namespace {
+
+// A write at the current position, or at `position` when there is one.
+DosResult writeBytes(File& file, std::optional<std::uint64_t> position, const void* buffer,
+                     std::size_t count, std::size_t& moved) {
   moved = 0;
   const InjectedFault fault = nextFault(FileOperation::Write);
   if (fault.fires) {
@@ -170,7 +175,9 @@ DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size
   if (!isOpen(file)) return DosResult::FileNotOpen;
   const auto* bytes = static_cast<const char*>(buffer);
   while (moved < count) {
-    const ssize_t put = ::write(file.descriptor, bytes + moved, count - moved);
+    const ssize_t put = position ? ::pwrite(file.descriptor, bytes + moved, count - moved,
+                                            static_cast<off_t>(*position + moved))
+                                 : ::write(file.descriptor, bytes + moved, count - moved);
     if (put < 0) {
       if (errno == EINTR) continue;
       return dosResultFromErrno(errno);
@@ -181,28 +188,15 @@ DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size
   return DosResult::Ok;
 }
 
+}  // namespace
+
+DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size_t& moved) {
+  return writeBytes(file, std::nullopt, buffer, count, moved);
+}
+
 DosResult writeFileAt(File& file, std::uint64_t position, const void* buffer, std::size_t count,
                       std::size_t& moved) {
-  moved = 0;
-  const InjectedFault fault = nextFault(FileOperation::Write);
-  if (fault.fires) {
-    if (fault.effect == FaultEffect::Fail) return fault.code;
-    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
-    count /= 2;
-  }
-  if (!isOpen(file)) return DosResult::FileNotOpen;
-  const auto* bytes = static_cast<const char*>(buffer);
-  while (moved < count) {
-    const ssize_t put = ::pwrite(file.descriptor, bytes + moved, count - moved,
-                                 static_cast<off_t>(position + moved));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return dosResultFromErrno(errno);
-    }
-    if (put == 0) return DosResult::DiskFull;
-    moved += static_cast<std::size_t>(put);
-  }
-  return DosResult::Ok;
+  return writeBytes(file, position, buffer, count, moved);
 }
 
 namespace {

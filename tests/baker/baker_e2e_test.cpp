@@ -359,6 +359,7 @@ TEST_F(BakerRun, CtrlCEndsTheRunAtOnce) {
   TIN_SKIP_WITHOUT(Signals);
   // The text file is a pipe that never ends, so the run waits inside a read.
   makeFifo(dir.file("fun.dat"));
+  writeFileText(dir.file("FUN.TIN"), "earlier");
   ProgramOptions options;
   options.workingDirectory = dir.path();
   const ProgramRun run = runProgram(
@@ -368,8 +369,8 @@ TEST_F(BakerRun, CtrlCEndsTheRunAtOnce) {
       options);
   EXPECT_EQ(run.exitCode, 128 + SIGINT);
   EXPECT_EQ(run.err, "^C\n");
-  EXPECT_TRUE(fileExists(dir.file("FUN.$$$")));
-  EXPECT_FALSE(fileExists(dir.file("FUN.TIN")));
+  EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "earlier");
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FUN.$$$", "FUN.TIN", "fun.dat"}));
 }
 
 TEST_F(BakerRun, AClosedConsoleDoesNotChangeTheRun) {

@@ -432,12 +432,14 @@ TEST(UntinBreak, CtrlCEndsTheRunByTheSignal) {
   TIN_SKIP_WITHOUT(Signals);
   TempDir dir;
   testing::makeFifo(dir.file("OLD.TIN"));
+  testing::writeFileText(dir.file("old.dat"), "earlier");
   const ProgramRun run = testing::runProgram(
       "/usr/bin/timeout", {"--preserve-status", "-s", "INT", "1", UNTIN_PATH, "old"},
       inDirectory(dir.path()));
   EXPECT_EQ(run.exitCode, 128 + SIGINT);
   EXPECT_EQ(run.err, "^C\n");
-  EXPECT_FALSE(testing::fileExists(dir.file("OLD.Dat")));
+  EXPECT_EQ(testing::readFileText(dir.file("old.dat")), "earlier");
+  EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.TIN", "old.dat"}));
 }
 
 // Earlier datafile -> UNTIN -> text -> TinFill -> current datafile.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,56 +87,44 @@ FaultRun runWithFault(const std::string& program, const TempDir& dir, const std:
   return result;
 }
 
-// Runs `program` once for every call of every kind of fault that a clean run
+// How a run must end: by itself after a fault (exit 0 or 1, one line on
+// standard error for a failure), by SIGINT after "^C", or as killed.
+void expectEnding(const FaultKind& kind, const std::string& fault, const FaultRun& faulty) {
+  const ProgramRun& run = faulty.run;
+  const std::string effect = kind.effect;
+  if (effect == "crash") {
+    EXPECT_EQ(run.exitCode, CrashedExitCode) << fault;
+  } else if (effect == "break") {
+    EXPECT_EQ(run.exitCode, interruptedExitCode()) << fault;
+    EXPECT_TRUE(run.err.size() >= 3 && run.err.substr(run.err.size() - 3) == "^C\n")
+        << fault << ": " << run.err;
+  } else {
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << fault << " exit " << run.exitCode;
+    if (run.exitCode == 0) {
+      EXPECT_EQ(run.err, "") << fault;
+    } else {
+      EXPECT_EQ(lineCount(run.err), 1u) << fault << ": " << run.err;
+    }
+    EXPECT_TRUE(faulty.counts.fired) << fault;  // a killed run leaves no counts
+  }
+}
+
+// Runs `program` once for every call of every kind in `kinds` that a clean run
 // makes, each time in a fresh folder that `prepare` fills; `check` looks at
 // what the run left. Returns the number of faulted runs.
 template <typename Prepare, typename Check>
 int runEveryFault(const std::string& program, const std::string& argument, const Counts& clean,
-                  Prepare prepare, Check check) {
+                  std::span<const FaultKind> kinds, Prepare prepare, Check check) {
   int runs = 0;
-  for (const FaultKind& kind : FaultKinds) {
+  for (const FaultKind& kind : kinds) {
     for (std::uint64_t call = 1; call <= clean.calls[kind.operation]; ++call) {
       const std::string fault = describe(kind, call);
       TempDir dir;
       prepare(dir);
       const FaultRun faulty = runWithFault(program, dir, argument, fault);
       ++runs;
-      const ProgramRun& run = faulty.run;
-      EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << fault << " exit " << run.exitCode;
-      if (run.exitCode == 0) {
-        EXPECT_EQ(run.err, "") << fault;
-      } else {
-        EXPECT_EQ(lineCount(run.err), 1u) << fault << ": " << run.err;
-      }
-      check(dir, fault, kind, call, run);
-      EXPECT_TRUE(faulty.counts.fired) << fault;
-    }
-  }
-  return runs;
-}
-
-// The same for a Ctrl-C or a kill just before each call of the kinds that change files.
-template <typename Prepare, typename Check>
-int runEveryInterruption(const std::string& program, const std::string& argument,
-                         const Counts& clean, Prepare prepare, Check check) {
-  int runs = 0;
-  for (const FaultKind& kind : Interruptions) {
-    const bool crash = std::string(kind.effect) == "crash";
-    for (std::uint64_t call = 1; call <= clean.calls[kind.operation]; ++call) {
-      const std::string fault = describe(kind, call);
-      TempDir dir;
-      prepare(dir);
-      const FaultRun faulty = runWithFault(program, dir, argument, fault);
-      ++runs;
-      const ProgramRun& run = faulty.run;
-      if (crash) {
-        EXPECT_EQ(run.exitCode, CrashedExitCode) << fault;
-      } else {
-        EXPECT_EQ(run.exitCode, interruptedExitCode()) << fault;
-        EXPECT_TRUE(run.err.size() >= 3 && run.err.substr(run.err.size() - 3) == "^C\n")
-            << fault << ": " << run.err;
-      }
-      check(dir, fault, kind, call, run);
+      expectEnding(kind, fault, faulty);
+      check(dir, fault, kind, call, faulty.run);
     }
   }
   return runs;
@@ -230,8 +219,9 @@ TEST_P(FaultMatrix, TinFillNeverLeavesABrokenDatafile) {
           << fault << ": a temporary was left behind";
     }
   };
-  int runs = runEveryFault(TINFILL_FAULTY_PATH, "fun", clean.counts, prepare, check);
-  runs += runEveryInterruption(TINFILL_FAULTY_PATH, "fun", clean.counts, prepare, check);
+  const int runs =
+      runEveryFault(TINFILL_FAULTY_PATH, "fun", clean.counts, FaultKinds, prepare, check) +
+      runEveryFault(TINFILL_FAULTY_PATH, "fun", clean.counts, Interruptions, prepare, check);
   RecordProperty("faulted_runs", runs);
 }
 
@@ -269,8 +259,9 @@ TEST_P(FaultMatrix, UntinNeverTouchesTheDatafileNorLosesTheTextFile) {
           << fault << ": a temporary was left behind";
     }
   };
-  int runs = runEveryFault(UNTIN_FAULTY_PATH, "old", clean.counts, prepare, check);
-  runs += runEveryInterruption(UNTIN_FAULTY_PATH, "old", clean.counts, prepare, check);
+  const int runs =
+      runEveryFault(UNTIN_FAULTY_PATH, "old", clean.counts, FaultKinds, prepare, check) +
+      runEveryFault(UNTIN_FAULTY_PATH, "old", clean.counts, Interruptions, prepare, check);
   RecordProperty("faulted_runs", runs);
 }
 
