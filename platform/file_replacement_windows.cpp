@@ -36,6 +36,16 @@ DosResult resolveTarget(const std::wstring& path, DWORD attributes, std::wstring
 
 constexpr unsigned TemporaryNameAttempts = 100;
 
+// A file on a disk, not a device (CON, NUL, a pipe) that answers to the name.
+bool isDiskFile(const std::wstring& path) {
+  const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  CloseHandle(handle);
+  return disk;
+}
+
 }  // namespace
 
 FileReplacement::~FileReplacement() {
@@ -56,6 +66,7 @@ DosResult beginReplacement(std::string_view path, Durability durability,
     }
     const DosResult resolved = resolveTarget(wide, attributes, target);
     if (resolved != DosResult::Ok) return resolved;
+    if (!isDiskFile(target)) return DosResult::AccessDenied;
   } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
     return lastResult();
   }
@@ -73,6 +84,10 @@ DosResult beginReplacement(std::string_view path, Durability durability,
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return lastResult();
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {  // a device name such as NUL.TIN
+      CloseHandle(handle);
+      return DosResult::AccessDenied;
     }
     replacement.file = File{};
     replacement.file.descriptor = static_cast<int>(reinterpret_cast<std::intptr_t>(handle));

@@ -86,9 +86,16 @@ TEST(OpenMode, BitSevenKeepsTheHandleFromChildren) {
   EXPECT_FALSE(testing::inheritedByChildren(file.descriptor));
 }
 
-TEST(DeviceNames, AreNoFilesToCreate) {
+TEST(DeviceNames, AreNoFilesToCreateOrReplace) {
+  TempDir dir;
   File file;
   EXPECT_EQ(createFile("NUL", file), DosResult::AccessDenied);
+  FileReplacement replacement;
+  for (const std::string& name : {std::string("NUL"), dir.file("NUL.TIN")}) {
+    EXPECT_EQ(beginReplacement(name, Durability::Fast, replacement), DosResult::AccessDenied)
+        << name;
+  }
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
 }
 
 TEST(FileReplacement, CommitReplacesAndAbandonLeavesTheTarget) {
