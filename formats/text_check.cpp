@@ -119,9 +119,12 @@ void takeLineBytes(TextCheck& check, const std::uint8_t* begin, const std::uint8
       // The text in front of it, from the last line end in this piece on.
       const std::uint8_t* start = lineFeed;
       while (start > begin && start[-1] != LineFeed) --start;
-      check.firstLoneLineFeedText.assign(
-          reinterpret_cast<const char*>(start),
-          std::min<std::size_t>(static_cast<std::size_t>(lineFeed - start), ShownTextCapacity));
+      // A line that began in an earlier piece: its start was carried over.
+      if (start == begin && check.lineLength > 0) check.firstLoneLineFeedText = check.carriedHead;
+      check.firstLoneLineFeedText.append(reinterpret_cast<const char*>(start),
+                                         static_cast<std::size_t>(lineFeed - start));
+      check.firstLoneLineFeedText.resize(
+          std::min(check.firstLoneLineFeedText.size(), ShownTextCapacity));
     }
     from = lineFeed + 1;
   }
@@ -145,7 +148,15 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
   while (at < end) {
     const void* found = std::memchr(at, CarriageReturn, static_cast<std::size_t>(end - at));
     if (found == nullptr) {
+      const bool lineStartsHere = check.lineLength == 0;
       takeLineBytes(check, at, end);
+      if (check.loneLineFeeds == 0) {
+        if (lineStartsHere) check.carriedHead.clear();
+        const std::size_t room =
+            ShownTextCapacity - std::min(check.carriedHead.size(), ShownTextCapacity);
+        check.carriedHead.append(reinterpret_cast<const char*>(at),
+                                 std::min(room, static_cast<std::size_t>(end - at)));
+      }
       break;
     }
     const auto* lineEnd = static_cast<const std::uint8_t*>(found);

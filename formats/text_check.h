@@ -60,6 +60,7 @@ struct TextCheck {
   std::uint64_t loneLineFeeds = 0;
   std::uint64_t firstLoneLineFeedLine = 0;
   std::string firstLoneLineFeedText;
+  std::string carriedHead;  // the start of a line that goes on into the next piece
   std::uint64_t percentLines = 0;
   std::uint64_t firstPercentLine = 0;
   std::uint64_t descriptionLines = 0;

@@ -56,8 +56,10 @@ int checkTextFile(std::string_view name, File& file) {
   }
   std::string summary = std::string(name) + ": " + std::to_string(check.cookies) +
                         (check.cookies == 1 ? " cookie, " : " cookies, ");
-  summary +=
-      check.description.empty() ? "no description" : "description \"" + check.description + "\"";
+  // Control characters (a description read from an LF-ended file holds LF) as '?'.
+  std::string description = check.description;
+  for (char& c : description) c = static_cast<unsigned char>(c) < 32 ? '?' : c;
+  summary += description.empty() ? "no description" : "description \"" + description + "\"";
   showLine(summary + ", " + problemCount(check.findings.size()));
   return check.findings.empty() ? SoundExitCode : NotSoundExitCode;
 }

@@ -38,6 +38,8 @@ std::string describeFailure(DosResult result) {
       return "no such directory";
     case DosResult::AccessDenied:
       return "access denied";
+    case DosResult::DiskFull:
+      return "disk full";
     default:
       return "error " + std::to_string(static_cast<int>(result));
   }

@@ -56,8 +56,9 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
                             " with empty lines at the start or end: those lines were dropped");
   }
   if (!text.leftOut.empty()) {
-    reportProblem(name, cookies(text.cookies.size()) + " kept, " + cookies(text.leftOut.size()) +
-                            " left out" + (options.strict ? ": nothing written (--strict)" : ""));
+    reportProblem(name, cookies(text.cookies.size()) + " kept, " +
+                            std::to_string(text.leftOut.size()) + " left out" +
+                            (options.strict ? ": nothing written (--strict)" : ""));
     if (options.strict) return NotSoundExitCode;
   }
 
