@@ -24,7 +24,7 @@ std::string problemCount(std::size_t count) {
 
 int checkTextFile(std::string_view name, File& file) {
   TextCheck check;
-  const auto buffer = std::make_unique<std::uint8_t[]>(ReadSize);
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ReadSize);
   for (;;) {
     std::size_t moved = 0;
     const DosResult result = readFile(file, buffer.get(), ReadSize, moved);
@@ -80,7 +80,7 @@ int checkDatafile(std::string_view name, File& file) {
   const std::size_t entrySize =
       check.layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
   const std::size_t chunkSize = entrySize * (ReadSize / IndexEntrySize);
-  const auto buffer = std::make_unique<std::uint8_t[]>(chunkSize);
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
   for (std::uint64_t left = indexBytesWanted(check); left > 0;) {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunkSize));
     result = readFile(file, buffer.get(), wanted, moved);

@@ -22,7 +22,8 @@ namespace {
 constexpr std::size_t WindowSize = 256 * 1024;
 
 struct ReadWindow {
-  std::unique_ptr<std::uint8_t[]> bytes = std::make_unique<std::uint8_t[]>(WindowSize);
+  std::unique_ptr<std::uint8_t[]> bytes =
+      std::make_unique_for_overwrite<std::uint8_t[]>(WindowSize);
   std::uint64_t start = 0;
   std::size_t filled = 0;
 };
@@ -79,7 +80,7 @@ int readDatafile(std::string_view name, const CollectionVisitor& visitor) {
   const std::size_t entrySize = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
   ReadWindow indexWindow;
   ReadWindow dataWindow;
-  std::string body(MaxCookieBodySize, '\0');
+  const auto body = std::make_unique_for_overwrite<std::uint8_t[]>(MaxCookieBodySize);
   for (std::uint32_t number = 0; number < header.cookieCount; ++number) {
     const std::uint64_t entryAt = indexEntryPosition(layout, number);
     std::uint64_t offset = 0;
@@ -101,14 +102,14 @@ int readDatafile(std::string_view name, const CollectionVisitor& visitor) {
                               " cookies read; see tincookie check");
       return NotSoundExitCode;
     }
-    auto* bytes = reinterpret_cast<std::uint8_t*>(body.data());
+    std::uint8_t* bytes = body.get();
     result = readThroughWindow(file, dataWindow, size, bodyAt, bytes, length);
     if (result != DosResult::Ok) {
       reportProblem(name, "cannot read: " + describeFailure(result));
       return NotSoundExitCode;
     }
     scrambleBytes(bytes, length);
-    visitor.cookie(std::string_view(body.data(), length));
+    visitor.cookie(std::string_view(reinterpret_cast<const char*>(bytes), length));
   }
   return SoundExitCode;
 }
