@@ -98,8 +98,11 @@ void endLine(TextCheck& check) {
   check.lineHasBar = false;
 }
 
-// Bytes of the line being read, none of them a CR or a Ctrl-Z.
-void takeLineBytes(TextCheck& check, const std::uint8_t* begin, const std::uint8_t* end) {
+// Bytes of the line being read, none of them a CR or a Ctrl-Z. `nextBar` is
+// the first '|' of the piece at or behind `begin` (or null), found once for
+// many lines: most files hold none.
+void takeLineBytes(TextCheck& check, const std::uint8_t* begin, const std::uint8_t* end,
+                   const std::uint8_t* nextBar) {
   if (begin == end) return;
   const auto count = static_cast<std::size_t>(end - begin);
   if (check.lineLength == 0) check.lineFirst = begin[0];
@@ -107,9 +110,7 @@ void takeLineBytes(TextCheck& check, const std::uint8_t* begin, const std::uint8
     const std::size_t wanted = DescriptionCapacity + 1 - check.lineHead.size();
     check.lineHead.append(reinterpret_cast<const char*>(begin), std::min(wanted, count));
   }
-  if (!check.lineHasBar && std::memchr(begin, LineSeparator, count) != nullptr) {
-    check.lineHasBar = true;
-  }
+  if (nextBar != nullptr && nextBar < end) check.lineHasBar = true;
   // Every LF here is one that no CR stands in front of.
   const std::uint8_t* from = begin;
   while (const void* found = std::memchr(from, LineFeed, static_cast<std::size_t>(end - from))) {
@@ -145,11 +146,18 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
   const std::uint8_t* at = bytes;
   if (check.pendingCr && at < end && *at == LineFeed) ++at;
   check.pendingCr = false;
+  const std::uint8_t* nextBar = nullptr;
+  const auto findBar = [&] {
+    nextBar = static_cast<const std::uint8_t*>(
+        std::memchr(at, LineSeparator, static_cast<std::size_t>(end - at)));
+  };
+  findBar();
   while (at < end) {
+    if (nextBar != nullptr && nextBar < at) findBar();
     const void* found = std::memchr(at, CarriageReturn, static_cast<std::size_t>(end - at));
     if (found == nullptr) {
       const bool lineStartsHere = check.lineLength == 0;
-      takeLineBytes(check, at, end);
+      takeLineBytes(check, at, end, nextBar);
       if (check.loneLineFeeds == 0) {
         if (lineStartsHere) check.carriedHead.clear();
         const std::size_t room =
@@ -160,7 +168,7 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
       break;
     }
     const auto* lineEnd = static_cast<const std::uint8_t*>(found);
-    takeLineBytes(check, at, lineEnd);
+    takeLineBytes(check, at, lineEnd, nextBar);
     endLine(check);
     ++check.line;
     at = lineEnd + 1;

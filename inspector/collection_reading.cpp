@@ -28,23 +28,24 @@ struct ReadWindow {
   std::size_t filled = 0;
 };
 
-// The `count` bytes at `position` (which lie inside the file), from the window
-// or from a new window's worth read there.
+// Points `out` at the `count` bytes at `position` (which lie inside the file,
+// count at most WindowSize), in the window or in a new window's worth read
+// there. A window over the data area is unscrambled whole as it is read, so
+// that bodies are used where they stand, even bodies that overlap.
 DosResult readThroughWindow(File& file, ReadWindow& window, std::uint64_t fileSize,
-                            std::uint64_t position, std::uint8_t* out, std::size_t count) {
-  if (position >= window.start && position + count <= window.start + window.filled) {
-    std::copy_n(window.bytes.get() + (position - window.start), count, out);
-    return DosResult::Ok;
+                            std::uint64_t position, std::size_t count, bool unscramble,
+                            const std::uint8_t*& out) {
+  if (position < window.start || position + count > window.start + window.filled) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(WindowSize, fileSize - position));
+    window.filled = 0;
+    const DosResult result = readExactly(file, position, window.bytes.get(), wanted);
+    if (result != DosResult::Ok) return result;
+    if (unscramble) scrambleBytes(window.bytes.get(), wanted);
+    window.start = position;
+    window.filled = wanted;
   }
-  const auto wanted =
-      static_cast<std::size_t>(std::min<std::uint64_t>(WindowSize, fileSize - position));
-  if (count > wanted) return readExactly(file, position, out, count);
-  window.filled = 0;
-  const DosResult result = readExactly(file, position, window.bytes.get(), wanted);
-  if (result != DosResult::Ok) return result;
-  window.start = position;
-  window.filled = wanted;
-  std::copy_n(window.bytes.get(), count, out);
+  out = window.bytes.get() + (position - window.start);
   return DosResult::Ok;
 }
 
@@ -80,20 +81,19 @@ int readDatafile(std::string_view name, const CollectionVisitor& visitor) {
   const std::size_t entrySize = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
   ReadWindow indexWindow;
   ReadWindow dataWindow;
-  const auto body = std::make_unique_for_overwrite<std::uint8_t[]>(MaxCookieBodySize);
   for (std::uint32_t number = 0; number < header.cookieCount; ++number) {
     const std::uint64_t entryAt = indexEntryPosition(layout, number);
     std::uint64_t offset = 0;
     std::size_t length = 0;
     if (entryAt + entrySize <= size) {
-      EncodedIndexEntry entryBytes{};
-      result = readThroughWindow(file, indexWindow, size, entryAt, entryBytes.data(), entrySize);
+      const std::uint8_t* entry = nullptr;
+      result = readThroughWindow(file, indexWindow, size, entryAt, entrySize, false, entry);
       if (result != DosResult::Ok) {
         reportProblem(name, "cannot read: " + describeFailure(result));
         return NotSoundExitCode;
       }
-      offset = decodeU32(entryBytes.data());
-      length = layout == Layout::Current ? decodeIndexEntry(entryBytes).length : entryBytes[4];
+      offset = decodeU32(entry);
+      length = layout == Layout::Current ? decodeU16(entry + 4) : entry[4];
     }
     const std::uint64_t bodyAt = cookieBodyPosition(header, static_cast<std::uint32_t>(offset));
     if (entryAt + entrySize > size || bodyAt + length > size) {
@@ -102,13 +102,12 @@ int readDatafile(std::string_view name, const CollectionVisitor& visitor) {
                               " cookies read; see tincookie check");
       return NotSoundExitCode;
     }
-    std::uint8_t* bytes = body.get();
-    result = readThroughWindow(file, dataWindow, size, bodyAt, bytes, length);
+    const std::uint8_t* bytes = nullptr;
+    result = readThroughWindow(file, dataWindow, size, bodyAt, length, true, bytes);
     if (result != DosResult::Ok) {
       reportProblem(name, "cannot read: " + describeFailure(result));
       return NotSoundExitCode;
     }
-    scrambleBytes(bytes, length);
     visitor.cookie(std::string_view(reinterpret_cast<const char*>(bytes), length));
   }
   return SoundExitCode;
