@@ -15,6 +15,15 @@ namespace {
 
 using TincookieFortune = TincookieTest;
 
+// Runs a program that is not ours through /bin/sh, so that a memory checker
+// set in TIN_TEST_WRAPPER stays on our programs.
+ProgramRun runForeign(const std::string& program, const std::vector<std::string>& arguments,
+                      const ProgramOptions& options) {
+  std::vector<std::string> words{"-c", "exec \"$0\" \"$@\"", program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return runProgram("/bin/sh", words, options);
+}
+
 std::string findProgram(const std::vector<std::string>& candidates) {
   for (const std::string& path : candidates) {
     if (fileExists(path)) return path;
@@ -34,10 +43,10 @@ TEST_F(TincookieFortune, StrfileIndexesTheExportAndFortuneShowsACookie) {
   writeFileText(dir.file("sayings"), exported.out);
   ProgramOptions options;
   options.workingDirectory = dir.path();
-  const ProgramRun indexed = runProgram(strfile, {"sayings"}, options);
+  const ProgramRun indexed = runForeign(strfile, {"sayings"}, options);
   ASSERT_EQ(indexed.exitCode, 0) << indexed.err;
   EXPECT_NE(indexed.out.find("There were 3 strings"), std::string::npos) << indexed.out;
-  const ProgramRun shown = runProgram(fortune, {dir.file("sayings")}, options);
+  const ProgramRun shown = runForeign(fortune, {dir.file("sayings")}, options);
   ASSERT_EQ(shown.exitCode, 0) << shown.err;
   EXPECT_TRUE(shown.out == "A kettle watched\nboils.\n" || shown.out == "Short.\n" ||
               shown.out == "Bread remembers\n")
