@@ -183,6 +183,8 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
 }
 
 void finishTextCheck(TextCheck& check, std::uint64_t fileSize) {
+  // A pipe tells no size; the bytes fed already are there for certain.
+  fileSize = std::max(fileSize, check.offset);
   if (check.lineLength > 0) endLine(check);
   if (check.inCookie) endCookie(check);
   if (check.bom) {

@@ -13,19 +13,24 @@
 namespace tin {
 namespace {
 
+// Reads up to the end rather than trusting the size: a pipe has none.
 DosResult readWholeFile(std::string_view name, std::string& bytes, bool& opened) {
+  constexpr std::size_t ReadSize = 256 * 1024;
   File file;
   opened = false;
   DosResult result = openFile(name, FileAccess::Read, file);
   if (result != DosResult::Ok) return result;
   opened = true;
   std::uint64_t size = 0;
-  result = fileSize(file, size);
-  if (result != DosResult::Ok) return result;
-  bytes.resize(static_cast<std::size_t>(size));
-  std::size_t moved = 0;
-  result = readFile(file, bytes.data(), bytes.size(), moved);
-  if (result == DosResult::Ok && moved != bytes.size()) result = DosResult::GeneralFailure;
+  if (fileSize(file, size) == DosResult::Ok) bytes.reserve(static_cast<std::size_t>(size));
+  for (;;) {
+    const std::size_t filled = bytes.size();
+    bytes.resize(filled + ReadSize);
+    std::size_t moved = 0;
+    result = readFile(file, bytes.data() + filled, ReadSize, moved);
+    bytes.resize(filled + moved);
+    if (result != DosResult::Ok || moved == 0) break;
+  }
   const DosResult closed = closeFile(file);
   return result != DosResult::Ok ? result : closed;
 }

@@ -215,6 +215,16 @@ TEST_F(TincookieImport, BringsInFortuneAndParagraphFiles) {
   }
 }
 
+TEST_F(TincookieImport, ReadsAPipeToItsEnd) {
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  const ProgramRun run = runProgram(
+      "/bin/sh", {"-c", "printf 'One\\n%%\\nTwo\\n' | \"$0\" import /dev/stdin", TINCOOKIE_PATH},
+      options);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "%\r\n\r\nOne\r\n\r\nTwo\r\n\r\n");
+}
+
 TEST_F(TincookieImport, WhatImportWritesBakesIntoItsCookiesAndExportsBack) {
   const std::string fortunes =
       "A kettle watched\nboils.\n%\nTwo\n\nparagraphs\n%\nA|bar\n%\n  indented\n\ttabbed\n%\n";
