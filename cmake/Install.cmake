@@ -10,6 +10,10 @@ if(TARGET UNTIN)
   list(APPEND TIN_INSTALLED_PROGRAMS UNTIN)
   list(APPEND TIN_SECTION1_PAGES UNTIN.1)
 endif()
+if(TARGET tincookie)
+  list(APPEND TIN_INSTALLED_PROGRAMS tincookie)
+  list(APPEND TIN_SECTION1_PAGES tincookie.1)
+endif()
 install(TARGETS ${TIN_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages go out compressed with gzip -9n, as Debian's packaging rules
@@ -52,7 +56,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "TinFill turns a cookie text file (cookies separated by empty lines) into a
 binary cookie datafile with a header, an index and scrambled cookie texts.
 UNTIN converts a cookie datafile of the earlier layout back into a cookie
-text file, so that it can be baked again in the current layout.")
+text file, so that it can be baked again in the current layout. tincookie
+checks a collection before it is baked, shows its cookies, gives back the
+text of a datafile of either layout and brings collections in from and out
+to the fortune format.")
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES ON)

@@ -3,11 +3,13 @@
 # the installed programs on copies of the bundled samples, in a folder outside
 # the build tree, and the installed manual pages rendered by man (or groff).
 # Usage: check_install.sh <cmake> <build dir> <examples dir> <expect UNTIN: 0|1>
+#        [<expect tincookie: 0|1>]
 set -eu
 cmake=$1
 build=$2
 examples=$3
 expectUntin=$4
+expectTincookie=${5:-0}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -43,6 +45,10 @@ pages="man1/TinFill.1.gz man5/tincookie.5.gz"
 if [ "$expectUntin" = 1 ]; then
   programs="$programs UNTIN"
   pages="$pages man1/UNTIN.1.gz"
+fi
+if [ "$expectTincookie" = 1 ]; then
+  programs="$programs tincookie"
+  pages="$pages man1/tincookie.1.gz"
 fi
 for program in $programs; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program not installed"
@@ -92,6 +98,16 @@ if [ "$expectUntin" = 1 ]; then
   else
     echo "no earlier-layout sample under $examples: UNTIN checked on its usage only"
   fi
+fi
+
+if [ "$expectTincookie" = 1 ]; then
+  expectStatus 0 tincookie check fun.dat
+  grep -q "^fun.dat: [0-9]* cookies" "$scratch/out" || fail "tincookie check fun.dat showed no summary"
+  expectStatus 0 tincookie check FUN.TIN
+  grep -q "^FUN.TIN: layout 21, [0-9]* cookies, whole" "$scratch/out" || fail "FUN.TIN is not whole"
+  expectStatus 0 tincookie show FUN.TIN 1
+  [ -s "$scratch/out" ] || fail "tincookie show FUN.TIN 1 showed nothing"
+  expectStatus 2 tincookie
 fi
 
 # The installed pages, as man shows them.

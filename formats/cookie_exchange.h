@@ -1,0 +1,28 @@
+// Writing cookies in the forms the collections are exchanged in: the cookie
+// text file for cookie texts of any length (the cut into lines UNTIN makes),
+// a cookie's plain lines, and the fortune format ('%' line after each cookie,
+// LF line ends).
+#pragma once
+
+#include <string_view>
+
+#include "formats/cookie_text.h"
+#include "platform/buffered_output.h"
+
+namespace tin {
+
+// The cookie text cut into lines at each '|', then an empty line, CR LF line
+// ends: what writeCookie writes, for texts of up to 65535 bytes.
+void writeCookieText(CookieTextWriter& writer, std::string_view cookieText);
+
+// Each line with CR LF, then an empty line. The lines hold no CR, LF or '|'.
+void writeCookieLines(CookieTextWriter& writer, const std::string_view* lines, std::size_t count);
+
+// The lines of a cookie text as they are shown: cut at each '|', a trailing
+// '|' making no line of its own, each line ended by LF.
+void writeShownCookie(BufferedOutput& output, std::string_view cookieText);
+
+// The same lines, then a line holding only '%'.
+void writeFortuneCookie(BufferedOutput& output, std::string_view cookieText);
+
+}  // namespace tin

@@ -1,0 +1,158 @@
+#include "formats/datafile_check.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "formats/coding.h"
+
+namespace tin {
+namespace {
+
+constexpr std::size_t DescriptionLengthAt = 1 + TitleCapacity + 1;
+
+std::string number(std::uint64_t value) { return std::to_string(value); }
+
+std::uint64_t entrySize(Layout layout) {
+  return layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
+}
+
+// The first byte behind the index the header calls for.
+std::uint64_t indexEnd(const CookieHeader& header) {
+  const Layout layout = layoutOf(header);
+  const std::uint64_t entries =
+      std::uint64_t{header.cookieCount} + (layout == Layout::Current ? 1 : 0);
+  return HeaderSize + entrySize(layout) * entries;
+}
+
+void checkEntry(DatafileCheck& check, std::uint64_t offset, std::uint64_t length) {
+  const std::uint64_t cookie = check.entriesChecked + 1;
+  if (check.header.dataOffset != 0) {
+    const std::uint64_t bodyEnd = check.header.dataOffset + offset + length;
+    if (bodyEnd > check.fileSize && check.bodiesBeyondEnd++ == 0) {
+      check.firstBodyBeyondEnd = cookie;
+      check.firstBodyEnd = bodyEnd;
+    }
+  }
+  if (check.layout == Layout::Current) {
+    if (offset != check.nextOffset && check.gaps++ == 0) {
+      check.firstGap = cookie;
+      check.firstGapOffset = offset;
+      check.firstGapExpected = check.nextOffset;
+    }
+    check.nextOffset = offset + length;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> unreadableHeader(const CookieHeader& header) {
+  if (header.dataOffset == 0) return "dataOffset is 0: the file was never finished";
+  if (header.dataOffset < indexEnd(header)) {
+    return "dataOffset " + number(header.dataOffset) +
+           " lies inside the index, which ends at byte " + number(indexEnd(header));
+  }
+  return std::nullopt;
+}
+
+void startDatafileCheck(DatafileCheck& check, const std::uint8_t* headerBytes, std::size_t count,
+                        std::uint64_t fileSize) {
+  check = DatafileCheck{};
+  check.fileSize = fileSize;
+  EncodedHeader bytes{};
+  std::copy_n(headerBytes, std::min(count, bytes.size()), bytes.begin());
+  check.header = decodeHeader(bytes);
+  check.layout = layoutOf(check.header);
+  if (count < HeaderSize) {
+    check.problems.push_back("cut short inside the header: " + number(count) + " of " +
+                             number(HeaderSize) + " bytes");
+    return;
+  }
+  check.headerWhole = true;
+  const CookieHeader& header = check.header;
+  if (check.layout == Layout::Current &&
+      (bytes[0] != TitleCapacity ||
+       std::string_view(reinterpret_cast<const char*>(bytes.data()) + 1, TitleCapacity) !=
+           DatafileTitle)) {
+    check.problems.push_back("the title is not \"Crumbhollow Cookie 2.1 Datafile\"");
+  }
+  if (bytes[DescriptionLengthAt] > DescriptionCapacity) {
+    check.problems.push_back("description length " + number(bytes[DescriptionLengthAt]) +
+                             ": at most 40 characters fit");
+  }
+  const std::uint64_t end = indexEnd(header);
+  if (header.dataOffset == 0) {
+    check.problems.push_back("dataOffset is 0: the file was never finished");
+  } else if (check.layout == Layout::Current && header.dataOffset != end) {
+    check.problems.push_back("cookieCount " + number(header.cookieCount) +
+                             " calls for an index up to byte " + number(end) +
+                             ", but dataOffset is " + number(header.dataOffset));
+  } else if (header.dataOffset < end) {
+    check.problems.push_back("dataOffset " + number(header.dataOffset) +
+                             " lies inside the index, which ends at byte " + number(end));
+  }
+  if (header.dataOffset > fileSize) {
+    check.problems.push_back("dataOffset " + number(header.dataOffset) +
+                             " lies beyond the end of the file (" + number(fileSize) + " bytes)");
+  }
+  const std::uint64_t size = entrySize(check.layout);
+  check.entriesWanted = (end - HeaderSize) / size;
+  check.entriesPresent =
+      std::min(check.entriesWanted, fileSize < HeaderSize ? 0 : (fileSize - HeaderSize) / size);
+  if (check.entriesPresent < check.entriesWanted) {
+    check.problems.push_back("the index is cut short: cookieCount " + number(header.cookieCount) +
+                             " calls for an index up to byte " + number(end) + ", the file has " +
+                             number(fileSize) + " bytes");
+  }
+}
+
+std::uint64_t indexBytesWanted(const DatafileCheck& check) {
+  return check.entriesPresent * entrySize(check.layout);
+}
+
+void checkIndexBytes(DatafileCheck& check, const std::uint8_t* bytes, std::size_t count) {
+  const std::uint64_t size = entrySize(check.layout);
+  for (std::size_t at = 0; at + size <= count && check.entriesChecked < check.entriesPresent;
+       at += size) {
+    if (check.layout == Layout::Earlier) {
+      checkEntry(check, decodeU32(bytes + at), bytes[at + 4]);
+    } else if (check.entriesChecked + 1 == check.entriesWanted) {
+      check.trailingOffset = decodeU32(bytes + at);
+      check.trailingLength = decodeU16(bytes + at + 4);
+    } else {
+      checkEntry(check, decodeU32(bytes + at), decodeU16(bytes + at + 4));
+    }
+    ++check.entriesChecked;
+  }
+}
+
+void finishDatafileCheck(DatafileCheck& check) {
+  if (!check.headerWhole) return;
+  if (check.bodiesBeyondEnd > 0) {
+    std::string line = "cookie " + number(check.firstBodyBeyondEnd) + "'s body ends at byte " +
+                       number(check.firstBodyEnd) + ", beyond the end of the file (" +
+                       number(check.fileSize) + " bytes)";
+    if (check.bodiesBeyondEnd > 1) {
+      line += "; so do " + number(check.bodiesBeyondEnd - 1) + " more";
+    }
+    check.problems.push_back(line);
+  }
+  if (check.gaps > 0) {
+    std::string line = "cookie " + number(check.firstGap) + "'s body starts at offset " +
+                       number(check.firstGapOffset) + ", not at " + number(check.firstGapExpected) +
+                       " where the one before it ends";
+    if (check.gaps > 1) line += "; " + number(check.gaps - 1) + " more bodies are out of place";
+    check.problems.push_back(line);
+  }
+  if (check.layout != Layout::Current || check.entriesChecked < check.entriesWanted) return;
+  if (check.trailingOffset != 0 || check.trailingLength != 0) {
+    check.problems.push_back("the trailing index entry is not six zero bytes");
+  }
+  const std::uint64_t expectedSize = check.header.dataOffset + check.nextOffset;
+  if (check.header.dataOffset != 0 && check.gaps == 0 && check.fileSize > expectedSize) {
+    check.problems.push_back(number(check.fileSize - expectedSize) +
+                             " bytes behind the last body: the file should end at byte " +
+                             number(expectedSize));
+  }
+}
+
+}  // namespace tin

@@ -1,0 +1,125 @@
+// check: a cookie text file as TinFill would read it, a datafile against its
+// own header and index. Problems go to standard error, one summary line per
+// file to standard output.
+#include <memory>
+#include <string>
+
+#include "formats/datafile_check.h"
+#include "formats/text_check.h"
+#include "inspector/command_support.h"
+#include "inspector/commands.h"
+#include "inspector/tincookie_run.h"
+#include "platform/console.h"
+
+namespace tin {
+namespace {
+
+constexpr std::size_t ReadSize = 256 * 1024;
+constexpr std::string_view ImportHint = "; bring the file in with 'tincookie import'";
+
+std::string problemCount(std::size_t count) {
+  if (count == 0) return "no problems";
+  return std::to_string(count) + (count == 1 ? " problem" : " problems");
+}
+
+int checkTextFile(std::string_view name, File& file) {
+  TextCheck check;
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ReadSize);
+  for (;;) {
+    std::size_t moved = 0;
+    const DosResult result = readFile(file, buffer.get(), ReadSize, moved);
+    if (result != DosResult::Ok) {
+      reportProblem(name, "cannot read: " + describeFailure(result));
+      return NotSoundExitCode;
+    }
+    if (moved == 0) break;
+    checkTextBytes(check, buffer.get(), moved);
+    if (check.ended) break;
+  }
+  std::uint64_t size = 0;
+  if (const DosResult result = fileSize(file, size); result != DosResult::Ok) {
+    reportProblem(name, "cannot read: " + describeFailure(result));
+    return NotSoundExitCode;
+  }
+  finishTextCheck(check, size);
+  for (const TextFinding& finding : check.findings) {
+    std::string text = finding.message;
+    if (finding.problem == TextProblem::LoneLineFeeds ||
+        finding.problem == TextProblem::PercentLines) {
+      text += ImportHint;
+    }
+    if (finding.line == 0) {
+      reportProblem(name, text);
+    } else {
+      reportProblemAt(name, finding.line, text);
+    }
+  }
+  std::string summary = std::string(name) + ": " + std::to_string(check.cookies) +
+                        (check.cookies == 1 ? " cookie, " : " cookies, ");
+  // Control characters (a description read from an LF-ended file holds LF) as '?'.
+  std::string description = check.description;
+  for (char& c : description) c = static_cast<unsigned char>(c) < 32 ? '?' : c;
+  summary += description.empty() ? "no description" : "description \"" + description + "\"";
+  showLine(summary + ", " + problemCount(check.findings.size()));
+  return check.findings.empty() ? SoundExitCode : NotSoundExitCode;
+}
+
+int checkDatafile(std::string_view name, File& file) {
+  std::uint64_t size = 0;
+  DosResult result = fileSize(file, size);
+  EncodedHeader header{};
+  std::size_t moved = 0;
+  if (result == DosResult::Ok) result = readFile(file, header.data(), header.size(), moved);
+  if (result != DosResult::Ok) {
+    reportProblem(name, "cannot read: " + describeFailure(result));
+    return NotSoundExitCode;
+  }
+  DatafileCheck check;
+  startDatafileCheck(check, header.data(), moved, size);
+  // Whole entries at a time, up to the end of the index that is really there.
+  const std::size_t entrySize =
+      check.layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
+  const std::size_t chunkSize = entrySize * (ReadSize / IndexEntrySize);
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
+  for (std::uint64_t left = indexBytesWanted(check); left > 0;) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunkSize));
+    result = readFile(file, buffer.get(), wanted, moved);
+    if (result == DosResult::Ok && moved != wanted) result = DosResult::GeneralFailure;
+    if (result != DosResult::Ok) {
+      reportProblem(name, "cannot read: " + describeFailure(result));
+      return NotSoundExitCode;
+    }
+    checkIndexBytes(check, buffer.get(), wanted);
+    left -= wanted;
+  }
+  finishDatafileCheck(check);
+  for (const std::string& problem : check.problems) reportProblem(name, problem);
+  const std::string verdict =
+      check.problems.empty() ? "whole" : problemCount(check.problems.size());
+  showLine(std::string(name) + ": layout " + std::to_string(check.header.version) +
+           (check.layout == Layout::Current ? "" : " (earlier)") + ", " +
+           std::to_string(check.header.cookieCount) +
+           (check.header.cookieCount == 1 ? " cookie, " : " cookies, ") + verdict);
+  return check.problems.empty() ? SoundExitCode : NotSoundExitCode;
+}
+
+}  // namespace
+
+int checkFiles(const std::vector<std::string_view>& names) {
+  int exitCode = SoundExitCode;
+  for (const std::string_view name : names) {
+    File file;
+    const DosResult opened = openFile(name, FileAccess::Read, file);
+    int fileExit = NotSoundExitCode;
+    if (opened != DosResult::Ok) {
+      reportProblem(name, "cannot open: " + describeFailure(opened));
+    } else {
+      fileExit = namesDatafile(name) ? checkDatafile(name, file) : checkTextFile(name, file);
+      (void)closeFile(file);
+    }
+    if (fileExit != SoundExitCode) exitCode = fileExit;
+  }
+  return exitCode;
+}
+
+}  // namespace tin

@@ -1,0 +1,160 @@
+// A datafile is read through two windows, one over the index and one over the
+// data area, so that a whole collection takes a few large reads rather than
+// two small ones per cookie. A cookie text file is read twice when its
+// description is wanted first: only its last description line counts.
+#include "inspector/collection_reading.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "formats/coding.h"
+#include "formats/cookie_text.h"
+#include "formats/datafile.h"
+#include "formats/datafile_check.h"
+#include "inspector/command_support.h"
+#include "inspector/tincookie_run.h"
+
+namespace tin {
+namespace {
+
+constexpr std::size_t WindowSize = 256 * 1024;
+
+struct ReadWindow {
+  std::unique_ptr<std::uint8_t[]> bytes =
+      std::make_unique_for_overwrite<std::uint8_t[]>(WindowSize);
+  std::uint64_t start = 0;
+  std::size_t filled = 0;
+};
+
+// Points `out` at the `count` bytes at `position` (which lie inside the file,
+// count at most WindowSize), in the window or in a new window's worth read
+// there. A window over the data area is unscrambled whole as it is read, so
+// that bodies are used where they stand, even bodies that overlap.
+DosResult readThroughWindow(File& file, ReadWindow& window, std::uint64_t fileSize,
+                            std::uint64_t position, std::size_t count, bool unscramble,
+                            const std::uint8_t*& out) {
+  if (position < window.start || position + count > window.start + window.filled) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(WindowSize, fileSize - position));
+    window.filled = 0;
+    const DosResult result = readExactly(file, position, window.bytes.get(), wanted);
+    if (result != DosResult::Ok) return result;
+    if (unscramble) scrambleBytes(window.bytes.get(), wanted);
+    window.start = position;
+    window.filled = wanted;
+  }
+  out = window.bytes.get() + (position - window.start);
+  return DosResult::Ok;
+}
+
+int readDatafile(std::string_view name, const CollectionVisitor& visitor) {
+  File file;
+  DosResult result = openFile(name, FileAccess::Read, file);
+  if (result != DosResult::Ok) {
+    reportProblem(name, "cannot open: " + describeFailure(result));
+    return NotSoundExitCode;
+  }
+  std::uint64_t size = 0;
+  result = fileSize(file, size);
+  EncodedHeader headerBytes{};
+  if (result == DosResult::Ok && size >= HeaderSize) {
+    result = readExactly(file, 0, headerBytes.data(), HeaderSize);
+  }
+  if (result != DosResult::Ok) {
+    reportProblem(name, "cannot read: " + describeFailure(result));
+    return NotSoundExitCode;
+  }
+  if (size < HeaderSize) {
+    reportProblem(name, "cut short inside the header; see tincookie check");
+    return NotSoundExitCode;
+  }
+  const CookieHeader header = decodeHeader(headerBytes);
+  if (const std::optional<std::string> why = unreadableHeader(header)) {
+    reportProblem(name, *why + "; see tincookie check");
+    return NotSoundExitCode;
+  }
+  if (visitor.description) visitor.description(header.description.view());
+
+  const Layout layout = layoutOf(header);
+  const std::size_t entrySize = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
+  ReadWindow indexWindow;
+  ReadWindow dataWindow;
+  for (std::uint32_t number = 0; number < header.cookieCount; ++number) {
+    const std::uint64_t entryAt = indexEntryPosition(layout, number);
+    std::uint64_t offset = 0;
+    std::size_t length = 0;
+    if (entryAt + entrySize <= size) {
+      const std::uint8_t* entry = nullptr;
+      result = readThroughWindow(file, indexWindow, size, entryAt, entrySize, false, entry);
+      if (result != DosResult::Ok) {
+        reportProblem(name, "cannot read: " + describeFailure(result));
+        return NotSoundExitCode;
+      }
+      offset = decodeU32(entry);
+      length = layout == Layout::Current ? decodeU16(entry + 4) : entry[4];
+    }
+    const std::uint64_t bodyAt = cookieBodyPosition(header, static_cast<std::uint32_t>(offset));
+    if (entryAt + entrySize > size || bodyAt + length > size) {
+      reportProblem(name, "cut short: " + std::to_string(number) + " of " +
+                              std::to_string(header.cookieCount) +
+                              " cookies read; see tincookie check");
+      return NotSoundExitCode;
+    }
+    const std::uint8_t* bytes = nullptr;
+    result = readThroughWindow(file, dataWindow, size, bodyAt, length, true, bytes);
+    if (result != DosResult::Ok) {
+      reportProblem(name, "cannot read: " + describeFailure(result));
+      return NotSoundExitCode;
+    }
+    visitor.cookie(std::string_view(reinterpret_cast<const char*>(bytes), length));
+  }
+  return SoundExitCode;
+}
+
+int readTextFile(std::string_view name, const CollectionVisitor& visitor) {
+  CookieTextReader reader;
+  auto cookie = std::make_unique<CookieText>();
+  Description description;
+  // A first pass only finds the description: the last description line counts.
+  for (bool firstPass = static_cast<bool>(visitor.description);; firstPass = false) {
+    const DosResult opened = openReader(reader, name);
+    if (opened != DosResult::Ok) {
+      reportProblem(name, "cannot open: " + describeFailure(opened));
+      return NotSoundExitCode;
+    }
+    if (!firstPass && visitor.description) visitor.description(description.view());
+    int exitCode = SoundExitCode;
+    for (;;) {
+      const ReadOutcome outcome = readCookie(reader, *cookie);
+      if (outcome == ReadOutcome::EndOfInput) break;
+      if (outcome == ReadOutcome::ReadFailed) {
+        reportProblem(name, "cannot read: " + describeFailure(reader.failure));
+        (void)closeReader(reader);
+        return NotSoundExitCode;
+      }
+      if (firstPass) continue;
+      if (isCut(*cookie)) {
+        reportProblemAt(name, cookie->firstLine,
+                        "cookie of " + std::to_string(cookie->length) +
+                            " bytes left out: TinFill refuses cookies over 65535 bytes");
+        exitCode = NotSoundExitCode;
+        continue;
+      }
+      visitor.cookie(std::string_view(reinterpret_cast<const char*>(cookie->bytes.data()),
+                                      static_cast<std::size_t>(cookie->length)));
+    }
+    description = reader.description;
+    (void)closeReader(reader);
+    if (!firstPass) return exitCode;
+  }
+}
+
+}  // namespace
+
+int readCollection(std::string_view name, const CollectionVisitor& visitor) {
+  return namesDatafile(name) ? readDatafile(name, visitor) : readTextFile(name, visitor);
+}
+
+}  // namespace tin

@@ -1,0 +1,21 @@
+// Every cookie of a collection, from a datafile of either layout or from a
+// cookie text file, in order, as the cookie texts TinFill stores.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace tin {
+
+struct CollectionVisitor {
+  // Called once, before the first cookie.
+  std::function<void(std::string_view description)> description;
+  std::function<void(std::string_view cookieText)> cookie;
+};
+
+// Reads the collection `name` (the kind by its name) and hands each cookie to
+// the visitor. Reports every failure itself; a datafile is read up to its
+// first entry or body that lies outside the file. Returns the exit code.
+int readCollection(std::string_view name, const CollectionVisitor& visitor);
+
+}  // namespace tin

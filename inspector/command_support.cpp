@@ -1,0 +1,78 @@
+#include "inspector/command_support.h"
+
+#include "formats/short_string.h"
+#include "inspector/tincookie_run.h"
+#include "platform/console.h"
+#include "platform/standard_output.h"
+
+namespace tin {
+namespace {
+
+constexpr std::size_t OutputBufferSize = 256 * 1024;
+constexpr std::string_view DatafileExtension = ".TIN";
+
+}  // namespace
+
+bool namesDatafile(std::string_view name) {
+  if (name.size() < DatafileExtension.size()) return false;
+  const std::string_view ending = name.substr(name.size() - DatafileExtension.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    if (upperCaseAscii(ending[i]) != DatafileExtension[i]) return false;
+  }
+  return true;
+}
+
+void reportProblem(std::string_view name, std::string_view text) {
+  showFailure(std::string(name) + ": " + std::string(text));
+}
+
+void reportProblemAt(std::string_view name, std::uint64_t line, std::string_view text) {
+  showFailure(std::string(name) + ":" + std::to_string(line) + ": " + std::string(text));
+}
+
+std::string describeFailure(DosResult result) {
+  switch (result) {
+    case DosResult::FileNotFound:
+      return "no such file";
+    case DosResult::PathNotFound:
+      return "no such directory";
+    case DosResult::AccessDenied:
+      return "access denied";
+    case DosResult::DiskFull:
+      return "disk full";
+    default:
+      return "error " + std::to_string(static_cast<int>(result));
+  }
+}
+
+bool startStandardOutput(StandardOutput& out) {
+  const DosResult result = openStandardOutput(out.file);
+  if (result != DosResult::Ok) {
+    showFailure("tincookie: cannot write to standard output: " + describeFailure(result));
+    return false;
+  }
+  attachOutput(out.output, out.file, OutputBufferSize, 0);
+  return true;
+}
+
+int finishStandardOutput(StandardOutput& out, int exitCode) {
+  const bool flushed = flushOutput(out.output);
+  const DosResult closed = closeFile(out.file);
+  if (!flushed || closed != DosResult::Ok) {
+    const DosResult failure = flushed ? closed : out.output.failure;
+    showFailure("tincookie: cannot write to standard output: " + describeFailure(failure));
+    return NotSoundExitCode;
+  }
+  return exitCode;
+}
+
+DosResult readExactly(File& file, std::uint64_t position, void* bytes, std::size_t count) {
+  DosResult result = seekFile(file, position);
+  if (result != DosResult::Ok) return result;
+  std::size_t moved = 0;
+  result = readFile(file, bytes, count, moved);
+  if (result != DosResult::Ok) return result;
+  return moved == count ? DosResult::Ok : DosResult::GeneralFailure;
+}
+
+}  // namespace tin

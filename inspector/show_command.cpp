@@ -1,0 +1,174 @@
+// show: one cookie. From a datafile it reads the header, one index entry and
+// one body, however large the file is; from a cookie text file it reads the
+// cookies up to the one asked for.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "formats/coding.h"
+#include "formats/cookie_exchange.h"
+#include "formats/cookie_text.h"
+#include "formats/datafile.h"
+#include "formats/datafile_check.h"
+#include "inspector/command_support.h"
+#include "inspector/commands.h"
+#include "inspector/tincookie_run.h"
+
+namespace tin {
+namespace {
+
+// splitmix64: the same seed draws the same cookie number on every host.
+std::uint64_t drawNumber(std::uint64_t seed, std::uint64_t count) {
+  std::uint64_t z = seed + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return z % count + 1;
+}
+
+int noSuchCookie(std::string_view name, std::uint64_t number, std::uint64_t count) {
+  if (count == 0) {
+    reportProblem(name, "holds no cookies");
+  } else {
+    reportProblem(name, "holds " + std::to_string(count) + (count == 1 ? " cookie" : " cookies") +
+                            ": there is no cookie " + std::to_string(number));
+  }
+  return NotSoundExitCode;
+}
+
+int showText(std::string_view cookieText) {
+  StandardOutput out;
+  if (!startStandardOutput(out)) return NotSoundExitCode;
+  writeShownCookie(out.output, cookieText);
+  return finishStandardOutput(out, SoundExitCode);
+}
+
+int showFromDatafile(std::string_view name, std::optional<std::uint64_t> number,
+                     std::uint64_t seed) {
+  File file;
+  DosResult result = openFile(name, FileAccess::Read, file);
+  if (result != DosResult::Ok) {
+    reportProblem(name, "cannot open: " + describeFailure(result));
+    return NotSoundExitCode;
+  }
+  std::uint64_t size = 0;
+  result = fileSize(file, size);
+  EncodedHeader headerBytes{};
+  if (result == DosResult::Ok && size >= HeaderSize) {
+    result = readExactly(file, 0, headerBytes.data(), HeaderSize);
+  }
+  if (result != DosResult::Ok) {
+    reportProblem(name, "cannot read: " + describeFailure(result));
+    return NotSoundExitCode;
+  }
+  if (size < HeaderSize) {
+    reportProblem(name, "cut short inside the header; see tincookie check");
+    return NotSoundExitCode;
+  }
+  const CookieHeader header = decodeHeader(headerBytes);
+  if (const std::optional<std::string> why = unreadableHeader(header)) {
+    reportProblem(name, *why + "; see tincookie check");
+    return NotSoundExitCode;
+  }
+  const std::uint64_t count = header.cookieCount;
+  if (count == 0) return noSuchCookie(name, number.value_or(1), count);
+  const std::uint64_t wanted = number.value_or(drawNumber(seed, count));
+  if (wanted < 1 || wanted > count) return noSuchCookie(name, wanted, count);
+
+  const Layout layout = layoutOf(header);
+  const std::size_t entrySize = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
+  const std::uint64_t entryAt = indexEntryPosition(layout, static_cast<std::uint32_t>(wanted - 1));
+  EncodedIndexEntry entryBytes{};
+  if (entryAt + entrySize > size) {
+    reportProblem(name, "cut short: the index entry of cookie " + std::to_string(wanted) +
+                            " lies beyond the end; see tincookie check");
+    return NotSoundExitCode;
+  }
+  result = readExactly(file, entryAt, entryBytes.data(), entrySize);
+  if (result != DosResult::Ok) {
+    reportProblem(name, "cannot read: " + describeFailure(result));
+    return NotSoundExitCode;
+  }
+  const std::uint32_t offset = decodeU32(entryBytes.data());
+  const std::size_t length =
+      layout == Layout::Current ? decodeU16(entryBytes.data() + 4) : entryBytes[4];
+  const std::uint64_t bodyAt = cookieBodyPosition(header, offset);
+  if (bodyAt + length > size) {
+    reportProblem(name, "cut short: the body of cookie " + std::to_string(wanted) +
+                            " lies beyond the end; see tincookie check");
+    return NotSoundExitCode;
+  }
+  std::string body(length, '\0');
+  result = readExactly(file, bodyAt, body.data(), length);
+  if (result != DosResult::Ok) {
+    reportProblem(name, "cannot read: " + describeFailure(result));
+    return NotSoundExitCode;
+  }
+  scrambleBytes(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
+  return showText(body);
+}
+
+// Counts the cookies, or finds cookie `number` (counting stops there).
+int readTextCookie(std::string_view name, std::uint64_t number, CookieText& cookie,
+                   std::uint64_t& count, bool& found) {
+  CookieTextReader reader;
+  const DosResult opened = openReader(reader, name);
+  if (opened != DosResult::Ok) {
+    reportProblem(name, "cannot open: " + describeFailure(opened));
+    return NotSoundExitCode;
+  }
+  count = 0;
+  found = false;
+  for (;;) {
+    const ReadOutcome outcome = readCookie(reader, cookie);
+    if (outcome == ReadOutcome::EndOfInput) break;
+    if (outcome == ReadOutcome::ReadFailed) {
+      reportProblem(name, "cannot read: " + describeFailure(reader.failure));
+      (void)closeReader(reader);
+      return NotSoundExitCode;
+    }
+    if (++count == number) {
+      found = true;
+      break;
+    }
+  }
+  (void)closeReader(reader);
+  return SoundExitCode;
+}
+
+int showFromTextFile(std::string_view name, std::optional<std::uint64_t> number,
+                     std::uint64_t seed) {
+  auto cookie = std::make_unique<CookieText>();
+  std::uint64_t count = 0;
+  bool found = false;
+  std::uint64_t wanted = number.value_or(0);
+  if (!number) {
+    // A draw needs the count first.
+    if (readTextCookie(name, 0, *cookie, count, found) != SoundExitCode) return NotSoundExitCode;
+    if (count == 0) return noSuchCookie(name, 1, 0);
+    wanted = drawNumber(seed, count);
+  }
+  if (wanted == 0) {
+    if (readTextCookie(name, 0, *cookie, count, found) != SoundExitCode) return NotSoundExitCode;
+    return noSuchCookie(name, 0, count);
+  }
+  if (readTextCookie(name, wanted, *cookie, count, found) != SoundExitCode) return NotSoundExitCode;
+  if (!found) return noSuchCookie(name, wanted, count);
+  if (isCut(*cookie)) {
+    reportProblemAt(name, cookie->firstLine,
+                    "cookie of " + std::to_string(cookie->length) +
+                        " bytes: TinFill refuses cookies over 65535 bytes");
+    return NotSoundExitCode;
+  }
+  return showText(std::string_view(reinterpret_cast<const char*>(cookie->bytes.data()),
+                                   static_cast<std::size_t>(cookie->length)));
+}
+
+}  // namespace
+
+int showCookie(std::string_view name, std::optional<std::uint64_t> number, std::uint64_t seed) {
+  return namesDatafile(name) ? showFromDatafile(name, number, seed)
+                             : showFromTextFile(name, number, seed);
+}
+
+}  // namespace tin

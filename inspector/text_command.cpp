@@ -1,0 +1,41 @@
+// text and export: a whole collection on standard output, as a cookie text
+// file (what UNTIN writes) or in the fortune format.
+#include "formats/cookie_exchange.h"
+#include "formats/cookie_text.h"
+#include "inspector/collection_reading.h"
+#include "inspector/command_support.h"
+#include "inspector/commands.h"
+#include "inspector/tincookie_run.h"
+
+namespace tin {
+
+int writeText(std::string_view name) {
+  StandardOutput out;
+  if (!startStandardOutput(out)) return NotSoundExitCode;
+  CookieTextWriter writer;
+  startWriter(writer, out.file);
+  CollectionVisitor visitor;
+  visitor.description = [&](std::string_view description) {
+    Description stored;
+    assignText(stored, description);
+    writeDescription(writer, stored);
+  };
+  visitor.cookie = [&](std::string_view cookieText) { writeCookieText(writer, cookieText); };
+  const int exitCode = readCollection(name, visitor);
+  if (finishWriter(writer) != DosResult::Ok) {
+    out.output.failed = true;
+    out.output.failure = writer.output.failure;
+  }
+  return finishStandardOutput(out, exitCode);
+}
+
+int exportFortunes(std::string_view name) {
+  StandardOutput out;
+  if (!startStandardOutput(out)) return NotSoundExitCode;
+  CollectionVisitor visitor;
+  visitor.cookie = [&](std::string_view cookieText) { writeFortuneCookie(out.output, cookieText); };
+  const int exitCode = readCollection(name, visitor);
+  return finishStandardOutput(out, exitCode);
+}
+
+}  // namespace tin

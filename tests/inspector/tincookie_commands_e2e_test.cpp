@@ -1,0 +1,299 @@
+// tincookie show, text, import and export, and the command line, run for real.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/coding.h"
+#include "support/legacy_datafile.h"
+#include "tincookie_test_support.h"
+
+namespace tin::testing {
+namespace {
+
+using TincookieShow = TincookieTest;
+using TincookieText = TincookieTest;
+using TincookieImport = TincookieTest;
+using TincookieCommandLine = TincookieTest;
+
+const std::string Sayings =
+    "%Sayings\r\n\r\nA kettle watched\r\nboils.\r\n\r\nShort.\r\n\r\nBread|remembers\r\n";
+
+LegacyDatafile legacySayings() {
+  LegacyDatafile legacy;
+  legacy.description = "Old sayings";
+  legacy.cookies = {"A kettle watched|boils.|", "Short.|", "Bread|remembers|"};
+  return legacy;
+}
+
+TEST_F(TincookieShow, ShowsACookieByNumberFromEitherLayoutAndTheTextFile) {
+  bake(Sayings);
+  writeLegacyDatafile(dir.file("OLD.TIN"), legacySayings());
+  for (const std::string name : {"fun.dat", "FUN.TIN", "old.tin"}) {
+    struct Case {
+      std::string number;
+      std::string out;
+      std::string err;
+    };
+    const Case cases[] = {
+        {"1", "A kettle watched\nboils.\n", ""},
+        {"3", "Bread\nremembers\n", ""},
+        {"0", "", name + ": holds 3 cookies: there is no cookie 0\n"},
+        {"4", "", name + ": holds 3 cookies: there is no cookie 4\n"},
+        {"99999999999999999999999", "",
+         name + ": holds 3 cookies: there is no cookie 18446744073709551615\n"},
+    };
+    for (const Case& c : cases) {
+      const ProgramRun run = tincookie({"show", name, c.number});
+      EXPECT_EQ(run.out, c.out) << name << " " << c.number;
+      EXPECT_EQ(run.err, c.err) << name << " " << c.number;
+      EXPECT_EQ(run.exitCode, c.err.empty() ? 0 : 1) << name << " " << c.number;
+    }
+  }
+}
+
+TEST_F(TincookieShow, DrawsTheSameCookieForTheSameSeedFromEveryForm) {
+  bake(Sayings);
+  writeLegacyDatafile(dir.file("OLD.TIN"), legacySayings());
+  std::vector<std::string> drawn;
+  for (int seed = 0; seed < 12; ++seed) {
+    const ProgramRun run = tincookie({"show", "--seed", std::to_string(seed), "FUN.TIN"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(tincookie({"show", "fun.dat", "--seed=" + std::to_string(seed)}).out, run.out);
+    EXPECT_EQ(tincookie({"show", "--seed", std::to_string(seed), "OLD.TIN"}).out, run.out);
+    drawn.push_back(run.out);
+  }
+  std::sort(drawn.begin(), drawn.end());
+  drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+  EXPECT_EQ(drawn.size(), 3u) << "twelve draws should meet all three cookies";
+  EXPECT_EQ(tincookie({"show", "FUN.TIN"}).exitCode, 0);
+}
+
+TEST_F(TincookieShow, RefusesEmptyUnfinishedAndCutDatafiles) {
+  Bytes baked = bake(Sayings);
+  struct Case {
+    std::string name;
+    Bytes file;
+    std::string err;
+  };
+  std::vector<Case> cases;
+  Bytes unfinished = baked;
+  encodeU32(unfinished.data() + 79, 0);
+  cases.push_back({"unfinished", unfinished,
+                   "FUN.TIN: dataOffset is 0: the file was never finished; see tincookie check\n"});
+  cases.push_back({"cut inside the body", Bytes(baked.begin(), baked.end() - 3),
+                   "FUN.TIN: cut short: the body of cookie 3 lies beyond the end; see tincookie "
+                   "check\n"});
+  cases.push_back({"cut inside the header", Bytes(baked.begin(), baked.begin() + 40),
+                   "FUN.TIN: cut short inside the header; see tincookie check\n"});
+  cases.push_back({"empty", bake("%Nothing\r\n"), "FUN.TIN: holds no cookies\n"});
+  for (const Case& c : cases) {
+    writeFileBytes(dir.file("FUN.TIN"), c.file);
+    const ProgramRun run = tincookie({"show", "FUN.TIN", "3"});
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+  }
+}
+
+TEST_F(TincookieText, WritesWhatUntinWritesForAnEarlierDatafile) {
+  LegacyDatafile legacy = legacySayings();
+  legacy.cookies.push_back("");
+  legacy.cookies.push_back("||double||");
+  legacy.cookies.push_back(std::string(255, 'x'));
+  legacy.gapBeforeData = 7;
+  writeLegacyDatafile(dir.file("OLD.TIN"), legacy);
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  ASSERT_EQ(runProgram(UNTIN_PATH, {"old"}, options).exitCode, 0);
+  const ProgramRun run = tincookie({"text", "old.tin"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, readFileText(dir.file("OLD.Dat")));
+}
+
+TEST_F(TincookieText, GivesBackTheTextOfACurrentDatafileAndOfATextFile) {
+  // Longer than any earlier-layout cookie: 20 lines of 249 characters.
+  std::string longCookie;
+  for (int i = 0; i < 20; ++i) longCookie += std::string(249, static_cast<char>('a' + i)) + "\r\n";
+  const std::string text =
+      "%Sayings\r\n\r\nA kettle watched\r\nboils.\r\n\r\n" + longCookie + "\r\nShort.\r\n\r\n";
+  bake("\r\n%Ignored\r\n" + text);
+  for (const std::string name : {"FUN.TIN", "fun.dat"}) {
+    const ProgramRun run = tincookie({"text", name});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, text) << name;
+  }
+  EXPECT_EQ(
+      tincookie({"export", "fun.tin"}).out, "A kettle watched\nboils.\n%\n" + [&] {
+        std::string lines;
+        for (int i = 0; i < 20; ++i) lines += std::string(249, static_cast<char>('a' + i)) + "\n";
+        return lines;
+      }() + "%\nShort.\n%\n");
+}
+
+TEST_F(TincookieText, StopsAtACutDatafileAfterTheWholeCookies) {
+  const Bytes baked = bake(Sayings);
+  writeFileBytes(dir.file("FUN.TIN"), Bytes(baked.begin(), baked.end() - 3));
+  for (const std::string command : {"text", "export"}) {
+    const ProgramRun run = tincookie({command, "FUN.TIN"});
+    EXPECT_EQ(run.exitCode, 1) << command;
+    EXPECT_EQ(run.err, "FUN.TIN: cut short: 2 of 3 cookies read; see tincookie check\n");
+    EXPECT_NE(run.out.find("Short."), std::string::npos) << command;
+    EXPECT_EQ(run.out.find("remembers"), std::string::npos) << command;
+  }
+}
+
+TEST_F(TincookieImport, BringsInFortuneAndParagraphFiles) {
+  const std::string long300(300, 'L');
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    std::string input;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"fortune, LF", {}, "One\nline\n%\nTwo\n%\n", "%\r\n\r\nOne\r\nline\r\n\r\nTwo\r\n\r\n", ""},
+      {"fortune, CR LF, byte-order mark, last cookie without '%'",
+       {"--description", "Imported"},
+       "\xEF\xBB\xBFOne\r\n%\r\nTwo\r\n",
+       "%Imported\r\n\r\nOne\r\n\r\nTwo\r\n\r\n",
+       ""},
+      {"paragraphs, LF",
+       {},
+       "\n\nOne\nline\n\n\nTwo\n",
+       "%\r\n\r\nOne\r\nline\r\n\r\nTwo\r\n\r\n",
+       ""},
+      {"forced paragraphs: '%' is text",
+       {"--paragraphs"},
+       "One\n%\n\nTwo\n",
+       "%\r\n\r\nOne\r\n%\r\n\r\nTwo\r\n\r\n",
+       ""},
+      {"forced fortune: no '%' at all",
+       {"--fortune"},
+       "One\n\nTwo\n",
+       "%\r\n\r\nOne\r\n \r\nTwo\r\n\r\n",
+       "in.txt: 1 cookie with empty lines: each empty line became a line of one blank\n"},
+      {"fortune with empty lines inside and around",
+       {},
+       "\nOne\n\n\nmore\n\n%\nTwo\n%\n%\n\n%\n",
+       "%\r\n\r\nOne\r\n \r\n \r\nmore\r\n\r\nTwo\r\n\r\n",
+       "in.txt: 1 cookie with empty lines: each empty line became a line of one blank\n"
+       "in.txt: 1 cookie with empty lines at the start or end: those lines were dropped\n"},
+      {"cookies the format cannot hold",
+       {},
+       "Fine\n%\n%begins\n%\nA|B\n%\n" + long300 + "\n%\nCtrl\x1aZ\n%\nlone\rCR\n%\n" +
+           std::string(255, 'F') + "\nnext\n%\n" + std::string(255, 'E') + "\n%\nLast\n",
+       "%\r\n\r\nFine\r\n\r\n" + std::string(255, 'E') + "\r\n\r\nLast\r\n\r\n",
+       "in.txt:3: cookie left out: its first line begins with '%', so it would be taken for a "
+       "description\n"
+       "in.txt:5: cookie left out: a '|', which would show as a line break\n"
+       "in.txt:7: cookie left out: a line of 300 characters; the format holds 255\n"
+       "in.txt:9: cookie left out: a Ctrl-Z, which would end the cookie text file there\n"
+       "in.txt:11: cookie left out: a CR inside a line, which would end the line there\n"
+       "in.txt:13: cookie left out: a line of 255 characters with more behind it; the datafile "
+       "would join them\n"
+       "in.txt: 3 cookies kept, 6 left out\n"},
+      {"--strict writes nothing when a cookie is left out",
+       {"--strict"},
+       "A\n%\nB|C\n%\n",
+       "",
+       "in.txt:3: cookie left out: a '|', which would show as a line break\n"
+       "in.txt: 1 cookie kept, 1 left out: nothing written (--strict)\n"},
+      {"--strict writes all when all fit", {"--strict"}, "A\n%\n", "%\r\n\r\nA\r\n\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    writeFileText(dir.file("in.txt"), c.input);
+    std::vector<std::string> arguments{"import"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("in.txt");
+    const ProgramRun run = tincookie(arguments);
+    EXPECT_EQ(run.out, c.out) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.exitCode, c.err.find("left out") == std::string::npos ? 0 : 1) << c.name;
+  }
+}
+
+TEST_F(TincookieImport, ReadsAPipeToItsEnd) {
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  const ProgramRun run = runProgram(
+      "/bin/sh", {"-c", "printf 'One\\n%%\\nTwo\\n' | \"$0\" import /dev/stdin", TINCOOKIE_PATH},
+      options);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "%\r\n\r\nOne\r\n\r\nTwo\r\n\r\n");
+}
+
+TEST_F(TincookieImport, WhatImportWritesBakesIntoItsCookiesAndExportsBack) {
+  const std::string fortunes =
+      "A kettle watched\nboils.\n%\nTwo\n\nparagraphs\n%\nA|bar\n%\n  indented\n\ttabbed\n%\n";
+  writeFileText(dir.file("in.txt"), fortunes);
+  const ProgramRun imported = tincookie({"import", "in.txt"});
+  EXPECT_EQ(imported.exitCode, 1);
+  writeFileText(dir.file("fun.dat"), imported.out);
+  const ProgramRun checked = tincookie({"check", "fun.dat"});
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  bake(imported.out);
+  const ProgramRun exported = tincookie({"export", "FUN.TIN"});
+  EXPECT_EQ(exported.exitCode, 0) << exported.err;
+  // The '|' cookie is left out, the empty line became one blank.
+  EXPECT_EQ(exported.out,
+            "A kettle watched\nboils.\n%\nTwo\n \nparagraphs\n%\n  indented\n\ttabbed\n%\n");
+}
+
+TEST_F(TincookieCommandLine, UsageErrorsHelpAndVersion) {
+  writeFileText(dir.file("fun.dat"), "A\r\n");
+  const std::vector<std::vector<std::string>> usageErrors = {
+      {},
+      {"bake", "fun.dat"},
+      {"check"},
+      {"show"},
+      {"show", "fun.dat", "1", "2"},
+      {"show", "fun.dat", "one"},
+      {"show", "--seed", "x", "fun.dat"},
+      {"show", "--seed"},
+      {"text"},
+      {"text", "fun.dat", "fun.dat"},
+      {"export", "--fortune", "fun.dat"},
+      {"import", "--fortune", "--paragraphs", "fun.dat"},
+      {"import", "--description", std::string(41, 'd'), "fun.dat"},
+      {"import", "--description", "two\nlines", "fun.dat"},
+      {"import", "--strict=yes", "fun.dat"},
+      {"check", "--seed", "1", "fun.dat"},
+  };
+  for (const auto& arguments : usageErrors) {
+    const ProgramRun run = tincookie(arguments);
+    EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("Try 'tincookie --help'."), std::string::npos);
+  }
+  const ProgramRun help = tincookie({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: tincookie check FILE...\n", 0), 0u);
+  EXPECT_EQ(help.err, "");
+  const ProgramRun version = tincookie({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "tincookie 1.0 (TinFill 2.1)\n");
+  // "--" lets a file name begin with '-'.
+  writeFileText(dir.file("-odd.dat"), "Odd\r\n");
+  EXPECT_EQ(tincookie({"show", "--", "-odd.dat", "1"}).out, "Odd\n");
+}
+
+TEST_F(TincookieCommandLine, AFailedWriteToStandardOutputIsAFailure) {
+  bake(Sayings);
+  writeFileText(dir.file("in.txt"), "A\n%\nB\n");
+  if (!fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const std::string command :
+       {"text FUN.TIN", "export fun.dat", "show FUN.TIN 1", "import in.txt"}) {
+    ProgramOptions options;
+    options.workingDirectory = dir.path();
+    const ProgramRun run = runProgram(
+        "/bin/sh", {"-c", std::string(TINCOOKIE_PATH) + " " + command + " > /dev/full"}, options);
+    EXPECT_EQ(run.exitCode, 1) << command;
+    EXPECT_EQ(run.err, "tincookie: cannot write to standard output: disk full\n") << command;
+  }
+}
+
+}  // namespace
+}  // namespace tin::testing

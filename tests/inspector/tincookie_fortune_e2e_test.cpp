@@ -1,0 +1,111 @@
+// tincookie against Debian's fortune-mod: strfile indexes what export writes
+// and fortune shows its cookies; Debian's own fortune files come in with only
+// the cookies the format cannot hold left out. Skipped where fortune-mod or
+// the fortune files are not installed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tincookie_test_support.h"
+
+namespace tin::testing {
+namespace {
+
+using TincookieFortune = TincookieTest;
+
+// Runs a program that is not ours through /bin/sh, so that a memory checker
+// set in TIN_TEST_WRAPPER stays on our programs.
+ProgramRun runForeign(const std::string& program, const std::vector<std::string>& arguments,
+                      const ProgramOptions& options) {
+  std::vector<std::string> words{"-c", "exec \"$0\" \"$@\"", program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return runProgram("/bin/sh", words, options);
+}
+
+std::string findProgram(const std::vector<std::string>& candidates) {
+  for (const std::string& path : candidates) {
+    if (fileExists(path)) return path;
+  }
+  return {};
+}
+
+TEST_F(TincookieFortune, StrfileIndexesTheExportAndFortuneShowsACookie) {
+  const std::string strfile = findProgram({"/usr/bin/strfile", "/usr/sbin/strfile"});
+  const std::string fortune = findProgram({"/usr/games/fortune", "/usr/bin/fortune"});
+  if (strfile.empty() || fortune.empty()) {
+    GTEST_SKIP() << "strfile or fortune not installed (Debian package fortune-mod)";
+  }
+  bake("%Sayings\r\n\r\nA kettle watched\r\nboils.\r\n\r\nShort.\r\n\r\nBread remembers\r\n");
+  const ProgramRun exported = tincookie({"export", "FUN.TIN"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  writeFileText(dir.file("sayings"), exported.out);
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  const ProgramRun indexed = runForeign(strfile, {"sayings"}, options);
+  ASSERT_EQ(indexed.exitCode, 0) << indexed.err;
+  EXPECT_NE(indexed.out.find("There were 3 strings"), std::string::npos) << indexed.out;
+  const ProgramRun shown = runForeign(fortune, {dir.file("sayings")}, options);
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_TRUE(shown.out == "A kettle watched\nboils.\n" || shown.out == "Short.\n" ||
+              shown.out == "Bread remembers\n")
+      << shown.out;
+}
+
+TEST_F(TincookieFortune, DebiansFortuneFilesComeInWithOnlyTheUnholdableCookiesLeftOut) {
+  const std::filesystem::path folder = "/usr/share/games/fortunes";
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink() || !entry.is_regular_file() || name.ends_with(".dat") ||
+        name.ends_with(".u8")) {
+      continue;
+    }
+    files.push_back(entry.path().string());
+  }
+  if (files.empty()) GTEST_SKIP() << "no fortune files in " << folder << " (Debian's fortunes)";
+
+  std::size_t leftOut = 0, kept = 0, bars = 0, longLines = 0, percent = 0, blanked = 0;
+  for (const std::string& file : files) {
+    const ProgramRun imported = tincookie({"import", file});
+    ASSERT_LE(imported.exitCode, 1) << file << imported.err;
+    for (std::size_t at = 0; (at = imported.err.find("cookie left out: ", at)) != std::string::npos;
+         ++at) {
+      ++leftOut;
+      const std::string reason = imported.err.substr(at, imported.err.find('\n', at) - at);
+      bars += reason.find("a '|'") != std::string::npos;
+      longLines += reason.find("characters; the format holds 255") != std::string::npos;
+      percent += reason.find("begins with '%'") != std::string::npos;
+    }
+    for (std::size_t at = 0;
+         (at = imported.err.find(" with empty lines: each", at)) != std::string::npos; ++at) {
+      const std::size_t start = imported.err.rfind(": ", at) + 2;
+      blanked += std::stoul(imported.err.substr(start));
+    }
+    // Every cookie written bakes, and checks clean.
+    writeFileText(dir.file("fun.dat"), imported.out);
+    const ProgramRun checked = tincookie({"check", "fun.dat"});
+    EXPECT_TRUE(checked.exitCode == 0 || checked.err.find("no cookie at all") != std::string::npos)
+        << file << "\n"
+        << checked.err;
+    const std::string summary = checked.out.substr(std::string("fun.dat: ").size());
+    kept += std::stoul(summary);
+  }
+  std::cout << "Debian fortune files: " << files.size() << " files, " << kept + leftOut
+            << " cookies, " << kept << " kept, " << leftOut << " left out (" << bars << " '|', "
+            << longLines << " long line, " << percent << " '%'); " << blanked
+            << " kept cookies had empty lines made blank\n";
+  if (files.size() == 43) {
+    // The fortunes, fortunes-min and fortune-mod packages of Debian 12.
+    EXPECT_EQ(kept + leftOut, 15217u);
+    EXPECT_EQ(bars, 33u);
+    EXPECT_EQ(longLines, 1u);
+    EXPECT_EQ(percent, 1u);
+    EXPECT_EQ(leftOut, 35u);
+  }
+}
+
+}  // namespace
+}  // namespace tin::testing

@@ -1,0 +1,33 @@
+// The real tincookie, TinFill and UNTIN run in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_files.h"
+
+namespace tin::testing {
+
+class TincookieTest : public ::testing::Test {
+ protected:
+  ProgramRun tincookie(const std::vector<std::string>& arguments) {
+    ProgramOptions options;
+    options.workingDirectory = dir.path();
+    return runProgram(TINCOOKIE_PATH, arguments, options);
+  }
+  // Bakes `text` as fun.dat into FUN.TIN and returns the datafile's bytes.
+  Bytes bake(const std::string& text) {
+    writeFileText(dir.file("fun.dat"), text);
+    ProgramOptions options;
+    options.workingDirectory = dir.path();
+    const ProgramRun run = runProgram(TINFILL_PATH, {"fun"}, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return readFileBytes(dir.file("FUN.TIN")).value_or(Bytes{});
+  }
+
+  TempDir dir;
+};
+
+}  // namespace tin::testing
