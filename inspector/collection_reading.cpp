@@ -17,6 +17,35 @@
 #include "inspector/tincookie_run.h"
 
 namespace tin {
+
+bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
+                        CookieHeader& header) {
+  DosResult result = openFile(name, FileAccess::Read, file);
+  if (result != DosResult::Ok) {
+    reportProblem(name, "cannot open: " + describeFailure(result));
+    return false;
+  }
+  result = fileSize(file, size);
+  EncodedHeader headerBytes{};
+  if (result == DosResult::Ok && size >= HeaderSize) {
+    result = readExactly(file, 0, headerBytes.data(), HeaderSize);
+  }
+  if (result != DosResult::Ok) {
+    reportProblem(name, "cannot read: " + describeFailure(result));
+    return false;
+  }
+  if (size < HeaderSize) {
+    reportProblem(name, "cut short inside the header; see tincookie check");
+    return false;
+  }
+  header = decodeHeader(headerBytes);
+  if (const std::optional<std::string> why = unreadableHeader(header)) {
+    reportProblem(name, *why + "; see tincookie check");
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 constexpr std::size_t WindowSize = 256 * 1024;
@@ -51,30 +80,10 @@ DosResult readThroughWindow(File& file, ReadWindow& window, std::uint64_t fileSi
 
 int readDatafile(std::string_view name, const CollectionVisitor& visitor) {
   File file;
-  DosResult result = openFile(name, FileAccess::Read, file);
-  if (result != DosResult::Ok) {
-    reportProblem(name, "cannot open: " + describeFailure(result));
-    return NotSoundExitCode;
-  }
   std::uint64_t size = 0;
-  result = fileSize(file, size);
-  EncodedHeader headerBytes{};
-  if (result == DosResult::Ok && size >= HeaderSize) {
-    result = readExactly(file, 0, headerBytes.data(), HeaderSize);
-  }
-  if (result != DosResult::Ok) {
-    reportProblem(name, "cannot read: " + describeFailure(result));
-    return NotSoundExitCode;
-  }
-  if (size < HeaderSize) {
-    reportProblem(name, "cut short inside the header; see tincookie check");
-    return NotSoundExitCode;
-  }
-  const CookieHeader header = decodeHeader(headerBytes);
-  if (const std::optional<std::string> why = unreadableHeader(header)) {
-    reportProblem(name, *why + "; see tincookie check");
-    return NotSoundExitCode;
-  }
+  CookieHeader header;
+  if (!openDatafileHeader(name, file, size, header)) return NotSoundExitCode;
+  DosResult result = DosResult::Ok;
   if (visitor.description) visitor.description(header.description.view());
 
   const Layout layout = layoutOf(header);

@@ -2,8 +2,12 @@
 // cookie text file, in order, as the cookie texts TinFill stores.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
+
+#include "formats/datafile.h"
+#include "platform/file.h"
 
 namespace tin {
 
@@ -17,5 +21,11 @@ struct CollectionVisitor {
 // the visitor. Reports every failure itself; a datafile is read up to its
 // first entry or body that lies outside the file. Returns the exit code.
 int readCollection(std::string_view name, const CollectionVisitor& visitor);
+
+// Opens the datafile `name` and reads its header; `size` is the file's. Reports
+// a failure, a file cut short inside the header or a header that cannot be
+// read on, and gives false then.
+bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
+                        CookieHeader& header);
 
 }  // namespace tin

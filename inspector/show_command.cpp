@@ -10,6 +10,7 @@
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
 #include "formats/datafile_check.h"
+#include "inspector/collection_reading.h"
 #include "inspector/command_support.h"
 #include "inspector/commands.h"
 #include "inspector/tincookie_run.h"
@@ -46,30 +47,10 @@ int showText(std::string_view cookieText) {
 int showFromDatafile(std::string_view name, std::optional<std::uint64_t> number,
                      std::uint64_t seed) {
   File file;
-  DosResult result = openFile(name, FileAccess::Read, file);
-  if (result != DosResult::Ok) {
-    reportProblem(name, "cannot open: " + describeFailure(result));
-    return NotSoundExitCode;
-  }
   std::uint64_t size = 0;
-  result = fileSize(file, size);
-  EncodedHeader headerBytes{};
-  if (result == DosResult::Ok && size >= HeaderSize) {
-    result = readExactly(file, 0, headerBytes.data(), HeaderSize);
-  }
-  if (result != DosResult::Ok) {
-    reportProblem(name, "cannot read: " + describeFailure(result));
-    return NotSoundExitCode;
-  }
-  if (size < HeaderSize) {
-    reportProblem(name, "cut short inside the header; see tincookie check");
-    return NotSoundExitCode;
-  }
-  const CookieHeader header = decodeHeader(headerBytes);
-  if (const std::optional<std::string> why = unreadableHeader(header)) {
-    reportProblem(name, *why + "; see tincookie check");
-    return NotSoundExitCode;
-  }
+  CookieHeader header;
+  if (!openDatafileHeader(name, file, size, header)) return NotSoundExitCode;
+  DosResult result = DosResult::Ok;
   const std::uint64_t count = header.cookieCount;
   if (count == 0) return noSuchCookie(name, number.value_or(1), count);
   const std::uint64_t wanted = number.value_or(drawNumber(seed, count));
