@@ -216,6 +216,7 @@ TEST_F(TincookieImport, BringsInFortuneAndParagraphFiles) {
 }
 
 TEST_F(TincookieImport, ReadsAPipeToItsEnd) {
+  TIN_SKIP_WITHOUT(PosixShell);
   ProgramOptions options;
   options.workingDirectory = dir.path();
   const ProgramRun run = runProgram(
@@ -283,6 +284,7 @@ TEST_F(TincookieCommandLine, UsageErrorsHelpAndVersion) {
 TEST_F(TincookieCommandLine, AFailedWriteToStandardOutputIsAFailure) {
   bake(Sayings);
   writeFileText(dir.file("in.txt"), "A\n%\nB\n");
+  TIN_SKIP_WITHOUT(PosixShell);
   if (!fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const std::string command :
        {"text FUN.TIN", "export fun.dat", "show FUN.TIN 1", "import in.txt"}) {

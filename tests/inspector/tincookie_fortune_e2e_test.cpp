@@ -18,7 +18,8 @@ using TincookieFortune = TincookieTest;
 // Runs a program that is not ours through /bin/sh, so that a memory checker
 // set in TIN_TEST_WRAPPER stays on our programs.
 ProgramRun runForeign(const std::string& program, const std::vector<std::string>& arguments,
-                      const ProgramOptions& options) {
+                      ProgramOptions options) {
+  options.outputIsData = true;
   std::vector<std::string> words{"-c", "exec \"$0\" \"$@\"", program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   return runProgram("/bin/sh", words, options);
@@ -32,6 +33,7 @@ std::string findProgram(const std::vector<std::string>& candidates) {
 }
 
 TEST_F(TincookieFortune, StrfileIndexesTheExportAndFortuneShowsACookie) {
+  TIN_SKIP_WITHOUT(PosixShell);  // Debian's strfile and fortune run on Linux only
   const std::string strfile = findProgram({"/usr/bin/strfile", "/usr/sbin/strfile"});
   const std::string fortune = findProgram({"/usr/games/fortune", "/usr/bin/fortune"});
   if (strfile.empty() || fortune.empty()) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ class TincookieTest : public ::testing::Test {
   ProgramRun tincookie(const std::vector<std::string>& arguments) {
     ProgramOptions options;
     options.workingDirectory = dir.path();
+    // These commands write a collection's bytes; check, --help and --version
+    // write console lines.
+    const std::vector<std::string> dataCommands = {"show", "text", "import", "export"};
+    options.outputIsData = !arguments.empty() && std::find(dataCommands.begin(), dataCommands.end(),
+                                                           arguments.front()) != dataCommands.end();
     return runProgram(TINCOOKIE_PATH, arguments, options);
   }
   // Bakes `text` as fun.dat into FUN.TIN and returns the datafile's bytes.

@@ -56,6 +56,9 @@ struct ProgramOptions {
   std::vector<std::string> environment;        // NAME=value added to the environment
   int timeoutSeconds = 60;                     // killed (SIGKILL) after this long
   bool unprivileged = false;                   // run as UnprivilegedUser when the tests run as root
+  // Standard output carries a file's bytes, not console lines: it is taken as
+  // it comes on every host (console lines end with CR LF on some).
+  bool outputIsData = false;
 };
 
 // Faults that some hosts have no form of. A test of one asks first and skips,

@@ -163,7 +163,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   errors.join();
   CloseHandle(outRead);
   CloseHandle(errRead);
-  run.out = consoleText(run.out);
+  if (!options.outputIsData) run.out = consoleText(run.out);
   run.err = consoleText(run.err);
   const DWORD waited =
       WaitForSingleObject(child.hProcess, static_cast<DWORD>(options.timeoutSeconds) * 1000);
