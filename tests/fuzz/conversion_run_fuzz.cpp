@@ -1,11 +1,10 @@
 // Any bytes as an earlier-layout datafile OLD.TIN, converted in-process by the
 // real conversion run. The run must end, leave the datafile as it was, and
 // write exactly the text file that the bytes call for: the description and
-// every cookie that lies whole in the file; at the first index entry or body
-// that reaches past the end, the bytes of that body that are there as one
-// last cookie and exit code 1. A current-layout file is refused and no text
-// file is made. What the reader then gets back from the text file is held
-// against the model of the round trip too.
+// every cookie. A file shorter than its header, a current-layout file and a
+// file whose index or a body reaches past its end are refused with exit code 1
+// and no text file is made. What the reader then gets back from the text file
+// is held against the model of the round trip too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,7 +33,7 @@ ExpectedRun expectedRun(std::string_view file) {
   EncodedHeader headerBytes{};
   file.copy(reinterpret_cast<char*>(headerBytes.data()), headerBytes.size());
   const CookieHeader header = decodeHeader(headerBytes);
-  if (layoutOf(header) == Layout::Current) {
+  if (file.size() < HeaderSize || layoutOf(header) == Layout::Current) {
     expected.refused = true;
     return expected;
   }
@@ -85,13 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(readWholeFile(datafile) == file, "the run changed the datafile");
   const ExpectedRun expected = expectedRun(file);
   const std::optional<std::string> written = readWholeFile(textFile);
-  if (expected.refused) {
-    require(exitCode == ConversionFailedExitCode, "a current-layout file is not refused");
+  if (expected.refused || expected.cutShort) {
+    require(exitCode == ConversionFailedExitCode, "a file that is not whole is not refused");
     require(!written, "a refused file still gets a text file");
     return 0;
   }
-  require(exitCode == (expected.cutShort ? ConversionFailedExitCode : ConvertedExitCode),
-          "the wrong exit code");
+  require(exitCode == ConvertedExitCode, "the wrong exit code");
   require(written.has_value(), "no text file");
   const std::string expectedFile = modelWrittenFile(expected.description, expected.cookies);
   require(*written == expectedFile, "the text file holds other bytes");

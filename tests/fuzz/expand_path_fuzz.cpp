@@ -76,27 +76,32 @@ void checkPosix(std::string_view argument, const std::optional<std::string>& dir
   const ExpandedPath expanded = expandPosixPath(argument, directory);
   require(expanded.shown.starts_with('/'), "a POSIX path that does not start with '/'");
   requireNoDotComponents(expanded.shown, '/');
-  require(expanded.lookup.size() == expanded.shown.size(), "host and shown spelling differ");
-  for (std::size_t i = 0; i < expanded.shown.size(); ++i) {
-    require(upperCaseAscii(expanded.lookup[i]) == expanded.shown[i],
-            "host and shown spelling differ beyond letter case");
+  // Without a current directory a relative name is left for the host to resolve as typed.
+  const bool leftToTheHost = !directory && !argument.starts_with('/');
+  if (leftToTheHost) {
+    require(expanded.lookup == argument, "a relative name changed without a current directory");
+  } else {
+    require(expanded.lookup.size() == expanded.shown.size(), "host and shown spelling differ");
+    for (std::size_t i = 0; i < expanded.shown.size(); ++i) {
+      require(upperCaseAscii(expanded.lookup[i]) == expanded.shown[i],
+              "host and shown spelling differ beyond letter case");
+    }
+    const ExpandedPath again = expandPosixPath(expanded.lookup, directory);
+    require(again.lookup == expanded.lookup && again.shown == expanded.shown,
+            "expanding a POSIX path again changes it");
   }
-  const ExpandedPath again = expandPosixPath(expanded.lookup, directory);
-  require(again.lookup == expanded.lookup && again.shown == expanded.shown,
-          "expanding a POSIX path again changes it");
 
-  // The base name: the path cut before the first '.' of its last component; the
-  // host spelling keeps the directories as spelled, the last component as shown.
+  // The base name: the path cut before the last '.' of its last component (".."
+  // whole); the host spelling keeps its own directories, the last component as shown.
   const BaseName base = cutExtension(expanded.shown, expanded.lookup);
   const std::size_t componentStart = expanded.shown.rfind('/') + 1;
-  require(base.shown.size() >= componentStart && expanded.shown.starts_with(base.shown),
-          "the base name is not the path up to its last component's '.'");
-  require(
-      base.shown.find('.', componentStart) == std::string::npos &&
-          (base.shown.size() == expanded.shown.size() || expanded.shown[base.shown.size()] == '.'),
-      "the base name is not cut at its last component's first '.'");
-  require(base.lookup.substr(0, componentStart) == expanded.lookup.substr(0, componentStart) &&
-              base.lookup.substr(componentStart) == base.shown.substr(componentStart),
+  const std::string_view component = std::string_view(expanded.shown).substr(componentStart);
+  const std::size_t dot = component == ".." ? 0 : component.rfind('.');
+  const std::string kept(component.substr(0, dot));
+  require(base.shown == expanded.shown.substr(0, componentStart) + kept,
+          "the base name is not the path up to its last component's last '.'");
+  const std::size_t lookupStart = expanded.lookup.rfind('/') + 1;  // 0 without a '/'
+  require(base.lookup == expanded.lookup.substr(0, lookupStart) + kept,
           "the base name's host spelling is wrong");
 }
 
