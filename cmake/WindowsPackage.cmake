@@ -1,6 +1,6 @@
 # The Windows programs as a .zip (cpack): the .exe files, the README, the
 # licence and the manual pages rendered to text.
-install(TARGETS TinFill UNTIN RUNTIME DESTINATION .)
+install(TARGETS TinFill UNTIN tincookie RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
