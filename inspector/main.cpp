@@ -1,8 +1,16 @@
+#include <string>
+#include <vector>
+
 #include "inspector/tincookie_run.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
   tin::guardStandardStreams();
   tin::installBreakHandling();
-  return tin::runTincookie(argc, argv);
+  // The arguments as the host spells them (UTF-8), in the shape the run reads.
+  std::vector<std::string> arguments = tin::programArguments(argc, argv);
+  std::vector<char*> words{argc > 0 ? argv[0] : nullptr};
+  for (std::string& argument : arguments) words.push_back(argument.data());
+  words.push_back(nullptr);
+  return tin::runTincookie(static_cast<int>(words.size() - 1), words.data());
 }

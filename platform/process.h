@@ -2,7 +2,9 @@
 // and its argument.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tin {
 
@@ -25,5 +27,9 @@ void raiseBreak();
 
 // The first argument, or an empty text when there is none.
 std::string_view firstArgument(int argc, char** argv);
+
+// Every argument after the program's name, in UTF-8 where the host has a
+// character set of its own for them.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 }  // namespace tin

@@ -59,4 +59,10 @@ std::string_view firstArgument(int argc, char** argv) {
 
 void raiseBreak() { raise(SIGINT); }
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
 }  // namespace tin

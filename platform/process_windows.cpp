@@ -61,24 +61,41 @@ void raiseBreak() {
 // with every other character lost. argv is the process's own when its argument
 // is the ANSI form of the host's; an argument list a caller made itself (a test
 // running the program's function) is UTF-8 already and taken as it is.
-std::string_view firstArgument(int argc, char** argv) {
-  const std::string_view given =
-      argc >= 2 && argv[1] != nullptr ? std::string_view(argv[1]) : std::string_view();
-  static std::string argument;
+namespace {
+
+std::string ansiFromWide(LPCWSTR wide) {
+  const int length = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string ansi(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi.data(), length, nullptr, nullptr);
+  if (!ansi.empty()) ansi.pop_back();  // the terminating zero
+  return ansi;
+}
+
+}  // namespace
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  std::vector<std::string> given;
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) given.emplace_back(argv[i]);
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
   if (words == nullptr) return given;
-  std::string ansi;
-  if (count >= 2) {
-    const int length = WideCharToMultiByte(CP_ACP, 0, words[1], -1, nullptr, 0, nullptr, nullptr);
-    ansi.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    WideCharToMultiByte(CP_ACP, 0, words[1], -1, ansi.data(), length, nullptr, nullptr);
-    if (!ansi.empty()) ansi.pop_back();  // the terminating zero
+  bool ownArguments = count == argc;
+  for (int i = 1; ownArguments && i < count; ++i) {
+    ownArguments = ansiFromWide(words[i]) == given[static_cast<std::size_t>(i - 1)];
   }
-  const bool ownArguments = count == argc && ansi == given;
-  if (ownArguments) argument = count >= 2 ? utf8FromWide(words[1]) : std::string();
+  std::vector<std::string> arguments;
+  if (ownArguments) {
+    for (int i = 1; i < count; ++i) arguments.push_back(utf8FromWide(words[i]));
+  }
   LocalFree(words);
-  return ownArguments ? std::string_view(argument) : given;
+  return ownArguments ? arguments : given;
+}
+
+std::string_view firstArgument(int argc, char** argv) {
+  static std::string argument;
+  const std::vector<std::string> arguments = programArguments(argc, argv);
+  argument = arguments.empty() ? std::string() : arguments.front();
+  return argument;
 }
 
 }  // namespace tin
