@@ -1,8 +1,8 @@
 #include "inspector/command_support.h"
 
-#include "formats/short_string.h"
 #include "inspector/tincookie_run.h"
 #include "platform/console.h"
+#include "platform/name_lookup.h"
 #include "platform/standard_output.h"
 
 namespace tin {
@@ -14,12 +14,8 @@ constexpr std::string_view DatafileExtension = ".TIN";
 }  // namespace
 
 bool namesDatafile(std::string_view name) {
-  if (name.size() < DatafileExtension.size()) return false;
-  const std::string_view ending = name.substr(name.size() - DatafileExtension.size());
-  for (std::size_t i = 0; i < ending.size(); ++i) {
-    if (upperCaseAscii(ending[i]) != DatafileExtension[i]) return false;
-  }
-  return true;
+  return name.size() >= DatafileExtension.size() &&
+         equalsIgnoringCase(name.substr(name.size() - DatafileExtension.size()), DatafileExtension);
 }
 
 void reportProblem(std::string_view name, std::string_view text) {

@@ -191,6 +191,14 @@ namespace {
 // Writes at the handle's position, or at `position` when there is one.
 DosResult writeHost(File& file, const void* buffer, std::size_t count, std::size_t& moved,
                     const std::uint64_t* position) {
+  moved = 0;
+  const InjectedFault fault = nextFault(FileOperation::Write);
+  if (fault.fires) {
+    if (fault.effect == FaultEffect::Fail) return fault.code;
+    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
+    count /= 2;
+  }
+  if (!isOpen(file)) return DosResult::FileNotOpen;
   const auto* bytes = static_cast<const char*>(buffer);
   while (moved < count) {
     DWORD put = 0;
@@ -213,27 +221,11 @@ DosResult writeHost(File& file, const void* buffer, std::size_t count, std::size
 }  // namespace
 
 DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size_t& moved) {
-  moved = 0;
-  const InjectedFault fault = nextFault(FileOperation::Write);
-  if (fault.fires) {
-    if (fault.effect == FaultEffect::Fail) return fault.code;
-    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
-    count /= 2;
-  }
-  if (!isOpen(file)) return DosResult::FileNotOpen;
   return writeHost(file, buffer, count, moved, nullptr);
 }
 
 DosResult writeFileAt(File& file, std::uint64_t position, const void* buffer, std::size_t count,
                       std::size_t& moved) {
-  moved = 0;
-  const InjectedFault fault = nextFault(FileOperation::Write);
-  if (fault.fires) {
-    if (fault.effect == FaultEffect::Fail) return fault.code;
-    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
-    count /= 2;
-  }
-  if (!isOpen(file)) return DosResult::FileNotOpen;
   return writeHost(file, buffer, count, moved, &position);
 }
 
