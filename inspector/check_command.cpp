@@ -112,7 +112,7 @@ int checkFiles(const std::vector<std::string_view>& names) {
     const DosResult opened = openFile(name, FileAccess::Read, file);
     int fileExit = NotSoundExitCode;
     if (opened != DosResult::Ok) {
-      reportProblem(name, "cannot open: " + describeFailure(opened));
+      reportProblem(name, openFailure(name, opened));
     } else {
       fileExit = namesDatafile(name) ? checkDatafile(name, file) : checkTextFile(name, file);
       (void)closeFile(file);

@@ -22,7 +22,7 @@ bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
                         CookieHeader& header) {
   DosResult result = openFile(name, FileAccess::Read, file);
   if (result != DosResult::Ok) {
-    reportProblem(name, "cannot open: " + describeFailure(result));
+    reportProblem(name, openFailure(name, result));
     return false;
   }
   result = fileSize(file, size);
@@ -130,7 +130,7 @@ int readTextFile(std::string_view name, const CollectionVisitor& visitor) {
   for (bool firstPass = static_cast<bool>(visitor.description);; firstPass = false) {
     const DosResult opened = openReader(reader, name);
     if (opened != DosResult::Ok) {
-      reportProblem(name, "cannot open: " + describeFailure(opened));
+      reportProblem(name, openFailure(name, opened));
       return NotSoundExitCode;
     }
     if (!firstPass && visitor.description) visitor.description(description.view());
@@ -149,6 +149,7 @@ int readTextFile(std::string_view name, const CollectionVisitor& visitor) {
                         "cookie of " + std::to_string(cookie->length) +
                             " bytes left out: TinFill refuses cookies over 65535 bytes");
         exitCode = NotSoundExitCode;
+        if (visitor.leftOut) visitor.leftOut();
         continue;
       }
       visitor.cookie(std::string_view(reinterpret_cast<const char*>(cookie->bytes.data()),

@@ -15,6 +15,9 @@ struct CollectionVisitor {
   // Called once, before the first cookie.
   std::function<void(std::string_view description)> description;
   std::function<void(std::string_view cookieText)> cookie;
+  // Called for a cookie of a text file that is too long to bake, in its
+  // place: it is reported, and counted in the cookies' numbers.
+  std::function<void()> leftOut;
 };
 
 // Reads the collection `name` (the kind by its name) and hands each cookie to

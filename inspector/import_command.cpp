@@ -45,7 +45,8 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
   std::string bytes;
   bool opened = false;
   if (const DosResult result = readWholeFile(name, bytes, opened); result != DosResult::Ok) {
-    reportProblem(name, (opened ? "cannot read: " : "cannot open: ") + describeFailure(result));
+    reportProblem(name,
+                  opened ? "cannot read: " + describeFailure(result) : openFailure(name, result));
     return NotSoundExitCode;
   }
   const ImportedText text = importHostText(bytes, options.separator);
