@@ -76,7 +76,7 @@ int drawCookie(const std::vector<std::string_view>& paths, const DrawOptions& op
   if (candidates.empty()) {
     if (names.size() == 1 && whole && options.filter == LengthFilter::None) {
       reportProblem(names.front(), "holds no cookies");
-    } else if (whole || total == 0) {
+    } else if (whole) {
       showFailure(nothingToDraw(options));
     }
     return NotSoundExitCode;

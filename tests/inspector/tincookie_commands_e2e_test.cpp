@@ -40,8 +40,6 @@ TEST_F(TincookieShow, ShowsACookieByNumberFromEitherLayoutAndTheTextFile) {
         {"3", "Bread\nremembers\n", ""},
         {"0", "", name + ": holds 3 cookies: there is no cookie 0\n"},
         {"4", "", name + ": holds 3 cookies: there is no cookie 4\n"},
-        {"99999999999999999999999", "",
-         name + ": holds 3 cookies: there is no cookie 18446744073709551615\n"},
     };
     for (const Case& c : cases) {
       const ProgramRun run = tincookie({"show", name, c.number});
@@ -251,7 +249,6 @@ TEST_F(TincookieCommandLine, UsageErrorsHelpAndVersion) {
       {"check"},
       {"show"},
       {"show", "fun.dat", "1", "2"},
-      {"show", "fun.dat", "one"},
       {"show", "--seed", "x", "fun.dat"},
       {"show", "--seed"},
       {"text"},
@@ -269,6 +266,37 @@ TEST_F(TincookieCommandLine, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Try 'tincookie --help'."), std::string::npos);
   }
+  // A number, seed or length that is not one, or is out of range, is quoted as typed.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> quoted = {
+      {{"show", "fun.dat", "-1"}, "tincookie: not a cookie number: '-1'\n"},
+      {{"show", "--", "fun.dat", "-1"}, "tincookie: not a cookie number: '-1'\n"},
+      {{"show", "fun.dat", "18446744073709551616"},
+       "tincookie: cookie number out of range (at most 18446744073709551615): "
+       "'18446744073709551616'\n"},
+      {{"show", "--seed", "18446744073709551616", "fun.dat"},
+       "tincookie: seed out of range (at most 18446744073709551615): '18446744073709551616'\n"},
+      {{"show", "--seed=-3", "fun.dat"}, "tincookie: not a seed: '-3'\n"},
+      {{"show", "--short", "--length", "1e3", "fun.dat"}, "tincookie: not a length: '1e3'\n"},
+      {{"show", "--short", "--long", "fun.dat"},
+       "tincookie: --short and --long exclude each other\n"},
+      {{"show", "fun.dat", "fun.dat", "2"}, "tincookie: a cookie NUMBER goes with one FILE only\n"},
+      {{"show", "--equal", "fun.dat", "2"},
+       "tincookie: a cookie NUMBER takes no --equal, --short, --long or --length\n"},
+      {{"show", "--bogus", "fun.dat"}, "tincookie: unknown option '--bogus' for show\n"},
+      {{"find", "-iz", "x", "fun.dat"}, "tincookie: unknown option '-z' for find\n"},
+      {{"find", "x"}, "tincookie: find takes a PATTERN and at least one PATH\n"},
+      {{"list"}, "tincookie: list takes at least one PATH\n"},
+      {{"import", "--strict=yes", "fun.dat"}, "tincookie: option '--strict' takes no value\n"},
+      {{"import", "--description", "\xC3\xA9" + std::string(39, 'd'), "fun.dat"},
+       "tincookie: a description holds at most 40 bytes, not 41\n"},
+      {{"show", "--seed"}, "tincookie: --seed needs a value\n"},
+  };
+  for (const auto& [arguments, err] : quoted) {
+    const ProgramRun run = tincookie(arguments);
+    EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, err + "Try 'tincookie --help'.\n") << ::testing::PrintToString(arguments);
+  }
   const ProgramRun help = tincookie({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: tincookie check FILE...\n", 0), 0u);
@@ -279,6 +307,9 @@ TEST_F(TincookieCommandLine, UsageErrorsHelpAndVersion) {
   // "--" lets a file name begin with '-'.
   writeFileText(dir.file("-odd.dat"), "Odd\r\n");
   EXPECT_EQ(tincookie({"show", "--", "-odd.dat", "1"}).out, "Odd\n");
+  // The GNU forms: a value after '=', an option after the operands, an abbreviation.
+  EXPECT_EQ(tincookie({"show", "fun.dat", "--see=4"}).out,
+            tincookie({"show", "--seed", "4", "fun.dat"}).out);
 }
 
 TEST_F(TincookieCommandLine, AFailedWriteToStandardOutputIsAFailure) {
