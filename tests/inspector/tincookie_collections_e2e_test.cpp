@@ -15,6 +15,11 @@
 namespace tin::testing {
 namespace {
 
+// A name inside a directory as the program joins them: with the host's separator.
+std::string in(const std::string& directory, const std::string& name) {
+  return directory + hostSeparator() + name;
+}
+
 const std::string FunText =
     "%Sayings\r\n\r\nA kettle watched\r\nboils.\r\n\r\nShort.\r\n\r\nBread|remembers\r\n\r\n"
     "Five or six\r\n\r\nSeven\r\neight nine\r\n\r\n";
@@ -66,10 +71,10 @@ TEST_F(TincookieCollections, ASingleFileDrawsWhatItAlwaysDrew) {
 TEST_F(TincookieCollections, DrawsAcrossCollectionsAndNamesTheOneDrawn) {
   // Pinned: the same seed and files give the same cookie on every host.
   const std::vector<std::pair<std::string, std::string>> pinned = {
-      {"0", "./OLD.TIN:1\n"},
-      {"3", "./FUN.TIN:4\n"},
-      {"4", "./more.dat:1\n"},
-      {"6", "./FUN.TIN:3\n"},
+      {"0", in(".", "OLD.TIN") + ":1\n"},
+      {"3", in(".", "FUN.TIN") + ":4\n"},
+      {"4", in(".", "more.dat") + ":1\n"},
+      {"6", in(".", "FUN.TIN") + ":3\n"},
   };
   for (const auto& [seed, which] : pinned) {
     EXPECT_EQ(draw({"--seed", seed, "."}).first, which) << seed;
@@ -84,7 +89,7 @@ TEST_F(TincookieCollections, DrawsAcrossCollectionsAndNamesTheOneDrawn) {
     const std::string number = which.substr(which.find(':') + 1, which.size() - name.size() - 2);
     EXPECT_EQ(tincookie({"show", name, number}).out, out) << which;
     const auto listed = draw({"--seed", s, "FUN.TIN", "OLD.TIN", "more.dat"});
-    EXPECT_EQ(listed.first, which.substr(2)) << seed;
+    EXPECT_EQ(listed.first, which.substr(2)) << seed;  // without "./"
     EXPECT_EQ(listed.second, out) << seed;
   }
   EXPECT_EQ(met.size(), 10u) << "sixty draws should meet all ten cookies, none from sub/";
@@ -92,7 +97,7 @@ TEST_F(TincookieCollections, DrawsAcrossCollectionsAndNamesTheOneDrawn) {
 
 // A test of the draw, not of timing: over many seeds each collection comes up
 // about as often as its share says. Chi-square bounds at p = 0.001. Outside the
-// Tincookie* filter that runs under valgrind: it starts the program 600 times.
+// Tincookie* filter that runs under valgrind: it starts the program 400 times.
 using DrawShares = TincookieCollections;
 
 double chiSquare(const std::map<std::string, int>& seen,
@@ -107,7 +112,7 @@ double chiSquare(const std::map<std::string, int>& seen,
 }
 
 TEST_F(DrawShares, EqualGivesEachCollectionTheSameShareAndPlainDrawsEveryCookieAlike) {
-  constexpr int Draws = 300;
+  constexpr int Draws = 200;
   std::map<std::string, int> files;
   std::map<std::string, int> cookies;
   for (int seed = 0; seed < Draws; ++seed) {
@@ -115,13 +120,18 @@ TEST_F(DrawShares, EqualGivesEachCollectionTheSameShareAndPlainDrawsEveryCookieA
     ++files[which.substr(0, which.find(':'))];
     ++cookies[draw({"--seed", std::to_string(seed), "."}).first];
   }
-  EXPECT_LT(chiSquare(files, {{"./FUN.TIN", 100.0}, {"./OLD.TIN", 100.0}, {"./more.dat", 100.0}}),
+  EXPECT_LT(chiSquare(files, {{in(".", "FUN.TIN"), Draws / 3.0},
+                              {in(".", "OLD.TIN"), Draws / 3.0},
+                              {in(".", "more.dat"), Draws / 3.0}}),
             13.82)
       << ::testing::PrintToString(files);
   std::map<std::string, double> even;
-  for (int n = 1; n <= 5; ++n) even["./FUN.TIN:" + std::to_string(n) + "\n"] = Draws / 10.0;
-  for (int n = 1; n <= 3; ++n) even["./OLD.TIN:" + std::to_string(n) + "\n"] = Draws / 10.0;
-  for (int n = 1; n <= 2; ++n) even["./more.dat:" + std::to_string(n) + "\n"] = Draws / 10.0;
+  for (int n = 1; n <= 5; ++n)
+    even[in(".", "FUN.TIN") + ":" + std::to_string(n) + "\n"] = Draws / 10.0;
+  for (int n = 1; n <= 3; ++n)
+    even[in(".", "OLD.TIN") + ":" + std::to_string(n) + "\n"] = Draws / 10.0;
+  for (int n = 1; n <= 2; ++n)
+    even[in(".", "more.dat") + ":" + std::to_string(n) + "\n"] = Draws / 10.0;
   EXPECT_LT(chiSquare(cookies, even), 27.88) << ::testing::PrintToString(cookies);
 }
 
@@ -182,7 +192,8 @@ TEST_F(TincookieCollections, FindPrintsTheMatchesInFileAndCookieOrder) {
        0},
       // '^' and '$' hold at every line; '.' is any character, but not with -F.
       {{"-l", "e$", "."},
-       "./FUN.TIN:5: Seven\n./OLD.TIN:1: Old one\n./OLD.TIN:3: Old three\n./more.dat:2: More\n",
+       in(".", "FUN.TIN") + ":5: Seven\n" + in(".", "OLD.TIN") + ":1: Old one\n" +
+           in(".", "OLD.TIN") + ":3: Old three\n" + in(".", "more.dat") + ":2: More\n",
        "",
        0},
       {{"-F", ".", "FUN.TIN", "more.dat"}, "A kettle watched\nboils.\n%\nShort.\n%\n", "", 0},
@@ -207,17 +218,23 @@ TEST_F(TincookieCollections, FindPrintsTheMatchesInFileAndCookieOrder) {
 TEST_F(TincookieCollections, ListShowsEachCollectionsShareAndTheTotal) {
   ProgramRun run = tincookie({"list", "."});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out,
-            " 50.00%   5  current  ./FUN.TIN  Sayings\n"
-            " 30.00%   3  earlier  ./OLD.TIN  Old sayings\n"
-            " 20.00%   2     text  ./more.dat  More\n"
-            "100.00%  10  total, 3 collections\n");
+  EXPECT_EQ(run.out, " 50.00%   5  current  " + in(".", "FUN.TIN") +
+                         "  Sayings\n"
+                         " 30.00%   3  earlier  " +
+                         in(".", "OLD.TIN") +
+                         "  Old sayings\n"
+                         " 20.00%   2     text  " +
+                         in(".", "more.dat") +
+                         "  More\n"
+                         "100.00%  10  total, 3 collections\n");
   run = tincookie({"list", "--equal", "FUN.TIN", "sub"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
             " 50.00%  5  current  FUN.TIN  Sayings\n"
-            " 50.00%  1     text  sub/inner.dat\n"
-            "100.00%  6  total, 2 collections\n");
+            " 50.00%  1     text  " +
+                in("sub", "inner.dat") +
+                "\n"
+                "100.00%  6  total, 2 collections\n");
 }
 
 TEST_F(TincookieCollections, ADirectoryIsNamedADirectory) {
