@@ -45,7 +45,10 @@ bool gatherDirectory(std::string_view directory, std::vector<std::string>& names
         !datafile && std::any_of(datafiles.begin(), datafiles.end(), [&](std::string_view base) {
           return equalsIgnoringCase(base, withoutExtension(entry));
         });
-    if (!baked) names.push_back(pathInDirectory(directory, entry));
+    // strfile writes its binary index as NAME.dat beside the fortune file NAME.
+    const bool fortuneIndex = !datafile && std::binary_search(entries.begin(), entries.end(),
+                                                              std::string(withoutExtension(entry)));
+    if (!baked && !fortuneIndex) names.push_back(pathInDirectory(directory, entry));
   }
   if (names.size() == before) {
     reportProblem(directory, "holds no datafile (.TIN) or cookie text file (.DAT)");

@@ -12,7 +12,8 @@ namespace tin {
 // A file names itself. A directory names the datafiles (.TIN) and cookie text
 // files (.DAT) directly inside it, in byte order of their names; a text file
 // beside a datafile of the same base name (any case) is the datafile's source
-// and counts once, as the datafile. Reports a directory that cannot be listed
+// and counts once, as the datafile; NAME.dat beside a file NAME is strfile's
+// index of that fortune file and does not count. Reports a directory that cannot be listed
 // or holds no collection, and gives false then; the other paths are still
 // gathered.
 bool gatherCollections(const std::vector<std::string_view>& paths, std::vector<std::string>& names);

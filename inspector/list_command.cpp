@@ -1,5 +1,6 @@
 // list: each collection's cookie count, its share of the draw, its layout and
 // description, then the total: what a user needs to pick paths for show.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ int listCollections(const std::vector<std::string_view>& paths, bool equal) {
     rows.push_back(std::move(row));
   }
   const std::size_t width = std::to_string(total).size();
+  std::size_t nameWidth = 0;
+  for (const Row& row : rows) nameWidth = std::max(nameWidth, row.name.size());
   for (const Row& row : rows) {
     const std::uint64_t count = row.summary.count;
     const double share = count == 0 ? 0.0
@@ -56,7 +59,9 @@ int listCollections(const std::vector<std::string_view>& paths, bool equal) {
     for (char& c : description) c = static_cast<unsigned char>(c) < 32 ? '?' : c;
     std::string line = percent(share) + "  " + padLeft(std::to_string(count), width) + "  " +
                        padLeft(std::string(row.summary.layout), 7) + "  " + row.name;
-    if (!description.empty()) line += "  " + description;
+    if (!description.empty()) {
+      line += std::string(nameWidth - row.name.size() + 2, ' ') + description;
+    }
     showLine(line);
   }
   showLine(percent(total > 0 ? 1.0 : 0.0) + "  " + std::to_string(total) + "  total, " +

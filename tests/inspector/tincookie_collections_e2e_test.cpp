@@ -1,7 +1,7 @@
 // show over several collections and directories, find and list, run for real
 // on a directory of collections of every kind: a datafile of each layout and a
-// cookie text file, with a text file beside its datafile and a subdirectory
-// that do not count.
+// cookie text file, with a text file beside its datafile, a fortune file with
+// strfile's index and a subdirectory that do not count.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -34,6 +34,9 @@ class TincookieCollections : public TincookieTest {
     writeLegacyDatafile(dir.file("OLD.TIN"), legacy);
     writeFileText(dir.file("more.dat"), "%More\r\n\r\nCaf\xC3\xA9 au lait\r\n\r\nMore\r\nB\r\n");
     writeFileText(dir.file("README"), "not a collection\n");
+    // A fortune file and strfile's binary index of it.
+    writeFileText(dir.file("sayings.txt"), "A fortune\n%\n");
+    writeFileBytes(dir.file("sayings.txt.dat"), Bytes{0, 0, 0, 2, 0, 0, 0, 1, '\r', '\n'});
     makeDirectory(dir.file("sub"));
     writeFileText(dir.file("sub/inner.dat"), "Inner\r\n");
     makeDirectory(dir.file("empty"));
