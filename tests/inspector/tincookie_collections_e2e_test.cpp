@@ -222,10 +222,10 @@ TEST_F(TincookieCollections, ListShowsEachCollectionsShareAndTheTotal) {
   ProgramRun run = tincookie({"list", "."});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, " 50.00%   5  current  " + in(".", "FUN.TIN") +
-                         "  Sayings\n"
+                         "   Sayings\n"
                          " 30.00%   3  earlier  " +
                          in(".", "OLD.TIN") +
-                         "  Old sayings\n"
+                         "   Old sayings\n"
                          " 20.00%   2     text  " +
                          in(".", "more.dat") +
                          "  More\n"
@@ -233,7 +233,7 @@ TEST_F(TincookieCollections, ListShowsEachCollectionsShareAndTheTotal) {
   run = tincookie({"list", "--equal", "FUN.TIN", "sub"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
-            " 50.00%  5  current  FUN.TIN  Sayings\n"
+            " 50.00%  5  current  FUN.TIN        Sayings\n"
             " 50.00%  1     text  " +
                 in("sub", "inner.dat") +
                 "\n"
