@@ -138,13 +138,15 @@ std::string optionError(const CommandOptions& options, std::string_view word, in
   for (const option& known : options.longOptions) {
     if (known.val == code) name = std::string("--") + known.name;
   }
+  // MinGW-w64's getopt reports a value given to an option that takes none as a
+  // missing value; glibc's as an unknown option.
+  if (word.starts_with("--") && !name.empty() && word.find('=') != std::string_view::npos) {
+    return "option '" + name + "' takes no value";
+  }
   if (missingValue)
     return (name.empty() ? "-" + std::string(1, static_cast<char>(code)) : name) + " needs a value";
   if (word.starts_with("--")) {
     const std::string_view typed = word.substr(0, word.find('='));
-    if (!name.empty() && word.find('=') != std::string_view::npos) {
-      return "option '" + name + "' takes no value";
-    }
     return "unknown option '" + std::string(typed) + "' for " + std::string(options.command);
   }
   // A cookie number cannot be negative; it is no option either.

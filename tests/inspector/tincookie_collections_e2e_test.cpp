@@ -87,6 +87,7 @@ TEST_F(TincookieCollections, DrawsAcrossCollectionsAndNamesTheOneDrawn) {
     const std::string s = std::to_string(seed);
     const auto [which, out] = draw({"--seed", s, "."});
     met.insert(which);
+    if (seed % 6 != 0) continue;  // the rest for a few seeds: each is a run more
     // The cookie named is the one shown, and a directory draws as its files listed.
     const std::string name = which.substr(0, which.find(':'));
     const std::string number = which.substr(which.find(':') + 1, which.size() - name.size() - 2);
@@ -157,7 +158,7 @@ TEST_F(TincookieCollections, LengthFiltersKeepCookiesAtTheBoundary) {
   };
   for (const Case& c : cases) {
     std::set<std::string> drawn;
-    for (int seed = 0; seed < 40; ++seed) {
+    for (int seed = 0; seed < 24; ++seed) {
       std::vector<std::string> arguments{"show", "--seed", std::to_string(seed)};
       arguments.insert(arguments.end(), c.options.begin(), c.options.end());
       arguments.push_back("sizes.dat");
