@@ -52,9 +52,11 @@ std::string upperCased(std::string_view text) {
 // \\SERVER\SHARE\...: the server and share are the root that ".." never leaves.
 std::string expandNetworkPath(std::string_view path) {
   if (isLiteralPath(path)) return upperCased(path);
-  std::size_t rootEnd = path.find('\\', 2);
-  if (rootEnd != std::string_view::npos) rootEnd = path.find('\\', rootEnd + 1);
-  if (rootEnd == std::string_view::npos) return upperCased(path);
+  const std::size_t serverEnd = path.find('\\', 2);
+  if (serverEnd == std::string_view::npos) return upperCased(path);  // a server alone
+  const std::size_t rootEnd = path.find('\\', serverEnd + 1);
+  // A share alone is its root folder, as "C:" is the drive's current one.
+  if (rootEnd == std::string_view::npos) return upperCased(path) + '\\';
   std::string expanded =
       upperCased(path.substr(0, rootEnd)) + foldPath(path.substr(rootEnd), '\\', true);
   if (expanded.size() == rootEnd) expanded += '\\';

@@ -143,6 +143,20 @@ TEST(FileReplacement, KeepsHiddenAndSystemAndCanKeepTheEarlierFile) {
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FUN.BAK", "FUN.TIN"}));
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
+  // A bare name in the current directory, as TinFill gives it, and no earlier
+  // file kept (Wine's ReplaceFileW refuses a bare name: full paths are given).
+  {
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryW(wide(dir.path()).c_str()));
+    FileReplacement replacement;
+    const DosResult begun = beginReplacement("FUN.TIN", Durability::Fast, replacement);
+    const DosResult committed = commitReplacement(replacement);
+    SetCurrentDirectoryW(before);
+    EXPECT_EQ(begun, DosResult::Ok);
+    EXPECT_EQ(committed, DosResult::Ok);
+    EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "");
+  }
   // No file under the name: nothing to keep, and ordinary attributes.
   ASSERT_TRUE(DeleteFileW(target.c_str()));
   FileReplacement replacement;
