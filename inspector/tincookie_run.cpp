@@ -18,6 +18,7 @@
 #include "formats/datafile.h"
 #include "inspector/commands.h"
 #include "platform/console.h"
+#include "platform/host_help.h"
 
 namespace tin {
 namespace {
@@ -51,8 +52,9 @@ constexpr std::string_view UsageLines[] = {
     "A FILE whose name ends in .TIN (any case) is a cookie datafile, any other a cookie",
     "text file. A PATH may also be a directory: its .TIN and .DAT files. Output goes to",
     "standard output. Exit status: 0 success, 1 not there or not sound (find: nothing",
-    "matched), 2 usage error (find: also a file that could not be read). See tincookie(1).",
+    "matched), 2 usage error (find: also a file that could not be read).",
 };
+constexpr ManualPage ManualPages[] = {{"tincookie", 1}, {"tincookie", 5}};
 
 // Long options that have no short form take codes above every character.
 enum OptionCode : int {
@@ -341,6 +343,7 @@ int runTincookie(int argc, char** argv) {
   const std::string_view command = argc >= 2 && argv[1] ? argv[1] : "";
   if (command == "--help" || command == "-h") {
     for (const std::string_view line : UsageLines) showLine(line);
+    showLine(manualHelpLine(ManualPages));
     return SoundExitCode;
   }
   if (command == "--version") {
