@@ -26,8 +26,9 @@ namespace {
 constexpr std::string_view VersionLine = "tincookie 1.0 (TinFill 2.1)";
 constexpr std::string_view UsageLines[] = {
     "Usage: tincookie check FILE...",
-    "       tincookie show [--seed N] FILE [NUMBER]",
-    "       tincookie show [--seed N] [--equal] [--short | --long] [--length N] [--which] PATH...",
+    "       tincookie show [--seed N] [--which] FILE [NUMBER]",
+    "       tincookie show [--seed N] [--equal] [--short | --long] [--length N]",
+    "                      [--which] PATH...",
     "       tincookie find [-i] [-F] [-l] PATTERN PATH...",
     "       tincookie list [--equal] PATH...",
     "       tincookie text FILE",
