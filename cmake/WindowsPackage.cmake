@@ -1,7 +1,9 @@
-# The Windows programs as a .zip (cpack): the .exe files, the README, the
-# licence and the manual pages rendered to text.
+# The Windows programs as a .zip (cpack): the .exe files, the README with the
+# docs/ it links to, the licence and the manual pages rendered to text.
 install(TARGETS TinFill UNTIN tincookie RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+file(GLOB tinDocuments CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${tinDocuments} DESTINATION docs)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 endif()
