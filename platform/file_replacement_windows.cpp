@@ -19,13 +19,22 @@ HANDLE handleOf(const File& file) {
 
 DosResult lastResult() { return dosResultFromErrno(static_cast<int>(GetLastError())); }
 
-// A link is followed: the file it ends at is the one replaced, in its own directory.
+// A link is followed: the file it ends at is the one replaced, in its own
+// directory. Only to an existing file, never a directory, and only where the
+// host's own open of the name reaches it: a link that ends nowhere would have
+// a file created through it.
 DosResult resolveTarget(const std::wstring& path, DWORD attributes, std::wstring& target) {
   target = path;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return DosResult::Ok;
   const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastResult();
+  if (handle == INVALID_HANDLE_VALUE) return DosResult::AccessDenied;
+  BY_HANDLE_FILE_INFORMATION reached{};
+  if (!GetFileInformationByHandle(handle, &reached) ||
+      (reached.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    CloseHandle(handle);
+    return DosResult::AccessDenied;
+  }
   wchar_t buffer[32768];
   const DWORD length = GetFinalPathNameByHandleW(handle, buffer, 32768, FILE_NAME_NORMALIZED);
   CloseHandle(handle);

@@ -11,7 +11,7 @@ namespace tin::testing {
 namespace {
 
 const char* const OperationNames[FileOperationKinds] = {
-    "open", "create", "read", "write", "seek", "close", "erase", "rename", "sync", "truncate"};
+    "open", "create", "read", "write", "seek", "close", "erase", "rename", "sync", "truncate", "inspect"};
 
 bool parseFault(const std::string& text, FaultPlan& plan) {
   std::istringstream in(text);

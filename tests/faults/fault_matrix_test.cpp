@@ -16,9 +16,9 @@
 namespace tin::testing {
 namespace {
 
-constexpr int OperationKinds = 10;
+constexpr int OperationKinds = 11;
 const char* const OperationNames[OperationKinds] = {
-    "open", "create", "read", "write", "seek", "close", "erase", "rename", "sync", "truncate"};
+    "open", "create", "read", "write", "seek", "close", "erase", "rename", "sync", "truncate", "inspect"};
 
 struct FaultKind {
   int operation;  // index into OperationNames
