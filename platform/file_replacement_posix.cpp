@@ -263,7 +263,8 @@ DosResult beginReplacement(std::string_view path, Durability durability,
       descriptor = ::openat(directory, temporary.c_str(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0 && errno != EEXIST) return closeAndFail(directory, dosResultFromErrno(errno));
+    if (descriptor < 0 && errno != EEXIST)
+      return closeAndFail(directory, dosResultFromErrno(errno));
   }
   if (descriptor < 0) return closeAndFail(directory, DosResult::AccessDenied);
   notePendingTemporaryAt(directory, temporary);

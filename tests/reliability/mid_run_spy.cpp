@@ -50,9 +50,9 @@ void actOnce() {
     const char* colon = strchr(swap, ':');
     if (colon != nullptr) {
       char from[4096] = {};
-      memcpy(from, swap, static_cast<size_t>(colon - swap) < sizeof from - 1
-                             ? static_cast<size_t>(colon - swap)
-                             : sizeof from - 1);
+      memcpy(from, swap,
+             static_cast<size_t>(colon - swap) < sizeof from - 1 ? static_cast<size_t>(colon - swap)
+                                                                 : sizeof from - 1);
       rename(from, colon + 1);
     }
   }

@@ -259,8 +259,7 @@ ProgramRun runWithSpy(const std::string& program, const std::string& argument,
   options.environment = {std::string("LD_PRELOAD=") + MID_RUN_SPY_PATH,
                          "ASAN_OPTIONS=verify_asan_link_order=0"};
   for (std::string& setting : settings) options.environment.push_back(std::move(setting));
-  return runProgram("/bin/sh", {"-c", shellPrefix + "exec '" + program + "' " + argument},
-                    options);
+  return runProgram("/bin/sh", {"-c", shellPrefix + "exec '" + program + "' " + argument}, options);
 }
 
 std::vector<std::string> temporariesIn(const std::string& directory) {
@@ -291,9 +290,9 @@ TEST(PrivateFiles, EveryFileARunMakesIsPrivateUntilTheRename) {
     chmod(output.c_str(), 0644);
     TempDir notes;
     const std::string modes = notes.file("modes");
-    const ProgramRun run = runWithSpy(c.baking ? TINFILL_PATH : UNTIN_PATH,
-                                      c.baking ? "fun" : "old", dir.path(),
-                                      {"TIN_SPY_MODES=" + modes});
+    const ProgramRun run =
+        runWithSpy(c.baking ? TINFILL_PATH : UNTIN_PATH, c.baking ? "fun" : "old", dir.path(),
+                   {"TIN_SPY_MODES=" + modes});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string seen = readFileText(modes).value_or("");
     for (const std::string& prefix : c.made) {
@@ -352,7 +351,8 @@ struct EndingSignal {
   int number;
   const char* name;
 };
-const EndingSignal EndingSignals[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+const EndingSignal EndingSignals[] = {
+    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
 
 // No core file from SIGQUIT in the test's folders.
 void noCoreFiles() {
@@ -382,7 +382,8 @@ TEST(EndingSignals, WhileWritingTheTemporaryGoesAndTheEarlierFileStays) {
       EXPECT_EQ(run.exitCode, 128 + signal.number);
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(readFileText(dir.file(name)), "earlier\n");
-      // The datafile's step had begun: the work file holds every body, and stays as after a failure.
+      // The datafile's step had begun: the work file holds every body, and stays as after a
+      // failure.
       if (baking) namesBefore.push_back("FUN.$$$");
       std::sort(namesBefore.begin(), namesBefore.end());
       EXPECT_EQ(listDirectory(dir.path()), namesBefore);
@@ -393,8 +394,9 @@ TEST(EndingSignals, WhileWritingTheTemporaryGoesAndTheEarlierFileStays) {
 TEST(EndingSignals, ASignalIgnoredAtStartStaysIgnored) {
   TempDir dir;
   writeFileText(dir.file("fun.dat"), Collection);
-  const ProgramRun run = runWithSpy(TINFILL_PATH, "fun", dir.path(),
-                                    {"TIN_SPY_SIGNAL=" + std::to_string(SIGTERM)}, "trap '' TERM; ");
+  const ProgramRun run =
+      runWithSpy(TINFILL_PATH, "fun", dir.path(), {"TIN_SPY_SIGNAL=" + std::to_string(SIGTERM)},
+                 "trap '' TERM; ");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(readFileBytes(dir.file("FUN.TIN")), referenceDatafile());
 }
@@ -505,23 +507,35 @@ TEST(OutOfMemory, UntinFailsWhileReading) {
   EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
 }
 
-// A umask that takes the owner's own write bit away: the run writes through
-// the descriptors it created, never opening its files again by name.
-TEST(NarrowUmask, TheBakeSucceeds) {
-  TempDir dir;
-  writeFileText(dir.file("fun.dat"), Collection);
-  const ProgramRun run = runProgram(
-      "/bin/sh", {"-c", std::string("umask 0277; exec '") + TINFILL_PATH + "' fun"},
-      inDirectory(dir.path()));
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(readFileBytes(dir.file("FUN.TIN")), referenceDatafile());
-  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FUN.TIN", "fun.dat"}));
-}
-
 mode_t modeOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
   return info.st_mode & 07777;
+}
+
+// A umask that takes the owner's own write bit away: the run writes through
+// the descriptors it created, never opening its files again by name. Root
+// may open any file, so the bake runs as an ordinary user.
+TEST(NarrowUmask, TheBakeSucceeds) {
+  TempDir dir;
+  const std::string work = dir.file("work");
+  makeDirectory(work);
+  writeFileText(work + "/fun.dat", Collection);
+  std::string tinFill = TINFILL_PATH;
+  if (runningAsRoot()) {
+    for (const std::string& path : {dir.path(), work, work + "/fun.dat"}) {
+      ASSERT_EQ(chown(path.c_str(), Nobody, Nobody), 0);
+    }
+    tinFill = copyForEveryUser(TINFILL_PATH, dir.file("bin"));
+  }
+  ProgramOptions options = inDirectory(work);
+  options.unprivileged = true;
+  const ProgramRun run =
+      runProgram("/bin/sh", {"-c", "umask 0277; exec '" + tinFill + "' fun"}, options);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFileBytes(work + "/FUN.TIN"), referenceDatafile());
+  EXPECT_EQ(listDirectory(work), (std::vector<std::string>{"FUN.TIN", "fun.dat"}));
+  EXPECT_EQ(modeOf(work + "/FUN.TIN"), 0400u);  // what that umask leaves a new file
 }
 
 // A file this run wrote never carries set-user-ID or set-group-ID bits, even
@@ -538,8 +552,8 @@ TEST(ReplacedFiles, SetIdBitsAreNotCarriedOver) {
     }
     writeFileText(output, "earlier\n");
     ASSERT_EQ(chmod(output.c_str(), 06750), 0);
-    const ProgramRun run = runProgram(baking ? TINFILL_PATH : UNTIN_PATH,
-                                      {baking ? "fun" : "old"}, inDirectory(dir.path()));
+    const ProgramRun run = runProgram(baking ? TINFILL_PATH : UNTIN_PATH, {baking ? "fun" : "old"},
+                                      inDirectory(dir.path()));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(modeOf(output), 0750u);
   }
