@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/test_files.h"
@@ -43,6 +44,31 @@ TEST(CreateFile, NewFilesTakeTheProgramsSpelling) {
   File file;
   ASSERT_EQ(createFile(dir.file("FUN.TIN"), file), DosResult::Ok);
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"FUN.TIN"});
+}
+
+// The work file: a stale one of the run's own user is emptied and used, a
+// file with a second name or anything but a plain file is left alone.
+TEST(CreateWorkFile, TakesOverOnlyAPlainFileWithOneName) {
+  TempDir dir;
+  File file;
+  ASSERT_EQ(createWorkFile(dir.file("NEW.$$$"), file), DosResult::Ok);
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  EXPECT_TRUE(fileExists(dir.file("NEW.$$$")));
+
+  writeFileText(dir.file("STALE.$$$"), "stale bodies");
+  ASSERT_EQ(createWorkFile(dir.file("STALE.$$$"), file), DosResult::Ok);
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  EXPECT_EQ(readFileText(dir.file("STALE.$$$")), "");
+
+  writeFileText(dir.file("TWICE.$$$"), "kept");
+  std::filesystem::create_hard_link(testing::fileSystemPath(dir.file("TWICE.$$$")),
+                                    testing::fileSystemPath(dir.file("other")));
+  testing::makeDirectory(dir.file("DIR.$$$"));
+  for (const std::string name : {"TWICE.$$$", "DIR.$$$"}) {
+    EXPECT_EQ(createWorkFile(dir.file(name), file), DosResult::AccessDenied) << name;
+  }
+  EXPECT_EQ(readFileText(dir.file("TWICE.$$$")), "kept");
+  keepWorkFile();
 }
 
 // The DOS read-only attribute (or mode 0444) and a directory in a file's place
