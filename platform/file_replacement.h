@@ -67,8 +67,12 @@ DosResult beginReplacement(std::string_view path, Durability durability,
 // of the user's groups); syncs it where the durability asks, closes it (a failed
 // close fails the commit), and renames it onto the target, but only while the
 // name still holds the file the checks looked at (AccessDenied otherwise). On
-// failure the temporary is erased and the target is untouched.
-DosResult commitReplacement(FileReplacement& replacement);
+// failure the temporary is erased and the target is untouched. On success, when
+// a file stood under the target and `keepEarlierAs` is not empty, that earlier
+// file now stands under `keepEarlierAs`, an earlier file of that name replaced.
+// What the host keeps with a file (Windows: attributes, ACL, alternate streams)
+// passes from the earlier file to the new one.
+DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs = {});
 // Closes and erases the temporary; the target stays as it was.
 void abandonReplacement(FileReplacement& replacement);
 

@@ -286,7 +286,30 @@ DosResult beginReplacement(std::string_view path, Durability durability,
   return DosResult::Ok;
 }
 
-DosResult commitReplacement(FileReplacement& replacement) {
+namespace {
+
+// The earlier file gets its second name through a hard link under a temporary
+// name, renamed over `keepAs`: the target keeps the earlier file meanwhile.
+// The link is made from the very file the checks looked at, in its directory.
+DosResult keepEarlierFile(const FileReplacement& replacement, std::string_view keepAs) {
+  const std::string keep(keepAs);
+  const std::string linked = keep + ".tmp-" + std::to_string(::getpid());
+  ::unlink(linked.c_str());
+  if (::linkat(replacement.directory, replacement.targetPath.c_str(), AT_FDCWD, linked.c_str(),
+               0) != 0) {
+    return errno == ENOENT ? DosResult::Ok : dosResultFromErrno(errno);  // nothing to keep
+  }
+  if (::rename(linked.c_str(), keep.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(linked.c_str());
+    return dosResultFromErrno(error);
+  }
+  return DosResult::Ok;
+}
+
+}  // namespace
+
+DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs) {
   if (!isPending(replacement)) return DosResult::FileNotOpen;
   giveFinalAttributes(replacement);
   DosResult result = DosResult::Ok;
@@ -300,6 +323,9 @@ DosResult commitReplacement(FileReplacement& replacement) {
   }
   if (result == DosResult::Ok) result = closeFile(replacement.file);
   if (result == DosResult::Ok) result = checkNameUnchanged(replacement);
+  if (result == DosResult::Ok && !keepEarlierAs.empty() && replacement.replaced.exists) {
+    result = keepEarlierFile(replacement, keepEarlierAs);
+  }
   if (result == DosResult::Ok) result = renameOntoTarget(replacement);
   if (result != DosResult::Ok) {
     abandonReplacement(replacement);
