@@ -142,5 +142,23 @@ TEST(FileReplacement, KeepsTheEarlierFileUnderASecondNameWhenAsked) {
   EXPECT_FALSE(fileExists(dir.file("NEW.BAK")));
 }
 
+// The commit gives the name a file only while it holds the file the checks
+// looked at, or still nothing: a file swapped in meanwhile stays.
+TEST(FileReplacement, AFileSwappedInAfterTheChecksStays) {
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "replacing an earlier file" : "where there was none");
+    TempDir dir;
+    if (earlier) writeFileText(dir.file("OUT.TIN"), "earlier");
+    FileReplacement replacement;
+    ASSERT_EQ(beginReplacement(dir.file("OUT.TIN"), Durability::Fast, replacement), DosResult::Ok);
+    writeFileText(dir.file("swapped"), "swapped in");
+    std::filesystem::rename(testing::fileSystemPath(dir.file("swapped")),
+                            testing::fileSystemPath(dir.file("OUT.TIN")));
+    EXPECT_EQ(commitReplacement(replacement), DosResult::AccessDenied);
+    EXPECT_EQ(readFileText(dir.file("OUT.TIN")), "swapped in");
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"OUT.TIN"});
+  }
+}
+
 }  // namespace
 }  // namespace tin
