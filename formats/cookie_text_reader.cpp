@@ -3,6 +3,7 @@
 // its bytes copied once, into the cookie. Only a line that the buffer's edge
 // cuts, or one longer than a line can hold, is put together in reader.line.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "formats/cookie_text.h"
@@ -14,25 +15,26 @@ bool isLineBreak(std::uint8_t byte) {
   return byte == CarriageReturn || byte == LineFeed || byte == EndOfText;
 }
 
-// Whether any of the word's eight bytes is below 27, which CR, LF and Ctrl-Z
-// all are. Text seldom holds other such bytes (a tab does).
-bool holdsLowByte(std::uint64_t word) {
-  constexpr std::uint64_t Ones = 0x0101010101010101ull;
-  constexpr std::uint64_t HighBits = 0x8080808080808080ull;
-  return ((word - Ones * (EndOfText + 1)) & ~word & HighBits) != 0;
-}
+// Sixteen bytes compared at once: the compiler's vector extension (GCC and
+// Clang) becomes SSE2 on x86-64 and the like elsewhere, with no host code here.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
-// The first CR, LF or Ctrl-Z in [from, end), or `end`. Sixteen bytes a step.
+// The first CR, LF or Ctrl-Z in [from, end), or `end`.
 const std::uint8_t* findLineBreak(const std::uint8_t* from, const std::uint8_t* end) {
   while (end - from >= 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, from, sizeof bytes);
+    // Each byte that is a line break becomes 0xFF, every other 0.
+    const auto breaks = (bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText);
     std::uint64_t low;
     std::uint64_t high;
-    std::memcpy(&low, from, 8);
-    std::memcpy(&high, from + 8, 8);
-    if (holdsLowByte(low | high) || holdsLowByte(low) || holdsLowByte(high)) {
-      for (int i = 0; i < 16; ++i) {
-        if (isLineBreak(from[i])) return from + i;
+    std::memcpy(&low, &breaks, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&breaks) + 8, 8);
+    if ((low | high) != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return low != 0 ? from + std::countr_zero(low) / 8 : from + 8 + std::countr_zero(high) / 8;
       }
+      break;  // found byte by byte below
     }
     from += 16;
   }
