@@ -14,8 +14,8 @@ constexpr std::string_view BlankLine = " ";
 // longer line is left out for its length alone.
 constexpr std::size_t HeadCapacity = LineCapacity + 2;
 
-void endHostLine(HostLineSplitter& splitter, std::string_view inPlace,
-                 const std::function<void(const HostLine&)>& take) {
+template <typename Take>
+void endHostLine(HostLineSplitter& splitter, std::string_view inPlace, Take& take) {
   const std::uint64_t length = splitter.length - (splitter.lastWasCr ? 1 : 0);
   std::string_view head = inPlace.data() != nullptr ? inPlace : std::string_view(splitter.head);
   head = head.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), length)));
@@ -25,9 +25,19 @@ void endHostLine(HostLineSplitter& splitter, std::string_view inPlace,
   splitter.lastWasCr = false;
 }
 
-void splitLineBytes(HostLineSplitter& splitter, std::string_view piece,
-                    const std::function<void(const HostLine&)>& take) {
+// Called for every line of the file: `take` is a template argument, not a
+// std::function, so that a file of short lines does not pay a call through
+// a pointer for each.
+template <typename Take>
+void splitLineBytes(HostLineSplitter& splitter, std::string_view piece, Take& take) {
   while (!piece.empty()) {
+    if (splitter.length == 0 && piece.front() == '\n') {
+      // An empty line, the commonest line of all, without a search.
+      const HostLine empty{std::string_view("", 0), 0};
+      take(empty);
+      piece.remove_prefix(1);
+      continue;
+    }
     const std::size_t lineFeed = piece.find('\n');
     const std::string_view part = piece.substr(0, lineFeed);
     splitter.length += part.size();
@@ -76,6 +86,7 @@ void storeLine(HostTextImport& import, std::string_view line) {
 }
 
 void endCookie(HostTextImport& import) {
+  if (!import.started) return;  // two separators in a row
   if (import.firstLine != 0) {
     if (import.fullLine != 0 && !import.fullLineReason.empty()) {
       setReason(import, import.fullLine, import.fullLineReason);
@@ -167,10 +178,8 @@ void takeLine(HostTextImport& import, const HostLine& line) {
   }
 }
 
-}  // namespace
-
-void splitHostLines(HostLineSplitter& splitter, std::string_view piece,
-                    const std::function<void(const HostLine&)>& take) {
+template <typename Take>
+void splitLines(HostLineSplitter& splitter, std::string_view piece, Take& take) {
   // The mark is looked for in the file's first three bytes, wherever the pieces cut them.
   while (splitter.offset < ByteOrderMark.size() && !piece.empty()) {
     const char byte = piece.front();
@@ -187,7 +196,8 @@ void splitHostLines(HostLineSplitter& splitter, std::string_view piece,
   splitLineBytes(splitter, piece, take);
 }
 
-void finishHostLines(HostLineSplitter& splitter, const std::function<void(const HostLine&)>& take) {
+template <typename Take>
+void finishLines(HostLineSplitter& splitter, Take& take) {
   if (splitter.offset < ByteOrderMark.size()) {
     // Fewer bytes than a mark has: they are the file's text.
     const std::string seen(ByteOrderMark.substr(0, splitter.offset));
@@ -197,24 +207,39 @@ void finishHostLines(HostLineSplitter& splitter, const std::function<void(const 
   if (splitter.length > 0) endHostLine(splitter, {}, take);
 }
 
+}  // namespace
+
+void splitHostLines(HostLineSplitter& splitter, std::string_view piece,
+                    const std::function<void(const HostLine&)>& take) {
+  splitLines(splitter, piece, take);
+}
+
+void finishHostLines(HostLineSplitter& splitter, const std::function<void(const HostLine&)>& take) {
+  finishLines(splitter, take);
+}
+
 void searchPercentLine(PercentLineSearch& search, std::string_view piece) {
-  splitHostLines(search.splitter, piece, [&](const HostLine& line) {
+  auto take = [&](const HostLine& line) {
     if (line.length == 1 && line.head[0] == '%') search.found = true;
-  });
+  };
+  splitLines(search.splitter, piece, take);
 }
 
 void finishPercentLineSearch(PercentLineSearch& search) {
-  finishHostLines(search.splitter, [&](const HostLine& line) {
+  auto take = [&](const HostLine& line) {
     if (line.length == 1 && line.head[0] == '%') search.found = true;
-  });
+  };
+  finishLines(search.splitter, take);
 }
 
 void importHostBytes(HostTextImport& import, std::string_view piece) {
-  splitHostLines(import.splitter, piece, [&](const HostLine& line) { takeLine(import, line); });
+  auto take = [&](const HostLine& line) { takeLine(import, line); };
+  splitLines(import.splitter, piece, take);
 }
 
 void finishHostImport(HostTextImport& import) {
-  finishHostLines(import.splitter, [&](const HostLine& line) { takeLine(import, line); });
+  auto take = [&](const HostLine& line) { takeLine(import, line); };
+  finishLines(import.splitter, take);
   endCookie(import);
 }
 
