@@ -134,7 +134,28 @@ DosResult beginReplacement(std::string_view path, Durability durability,
   return DosResult::Ok;
 }
 
-DosResult commitReplacement(FileReplacement& replacement) {
+namespace {
+
+// The earlier file gets its second name through a hard link under a temporary
+// name, renamed over `keepAs`: the target keeps the earlier file meanwhile.
+DosResult keepEarlierFile(const std::string& target, std::string_view keepAs) {
+  const std::string keep(keepAs);
+  const std::string linked = keep + ".tmp-" + std::to_string(::getpid());
+  ::unlink(linked.c_str());
+  if (::link(target.c_str(), linked.c_str()) != 0) {
+    return errno == ENOENT ? DosResult::Ok : dosResultFromErrno(errno);  // nothing to keep
+  }
+  if (::rename(linked.c_str(), keep.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(linked.c_str());
+    return dosResultFromErrno(error);
+  }
+  return DosResult::Ok;
+}
+
+}  // namespace
+
+DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs) {
   if (!isPending(replacement)) return DosResult::FileNotOpen;
   DosResult result = DosResult::Ok;
   if (replacement.durability == Durability::Synced) {
@@ -146,6 +167,9 @@ DosResult commitReplacement(FileReplacement& replacement) {
     }
   }
   if (result == DosResult::Ok) result = closeFile(replacement.file);
+  if (result == DosResult::Ok && !keepEarlierAs.empty()) {
+    result = keepEarlierFile(replacement.targetPath, keepEarlierAs);
+  }
   if (result == DosResult::Ok) {
     const InjectedFault fault = nextFault(FileOperation::Rename);
     if (fault.fires) {
