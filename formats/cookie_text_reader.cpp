@@ -20,7 +20,8 @@ bool isLineBreak(std::uint8_t byte) {
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
 // The first CR, LF or Ctrl-Z in [from, end), or `end`.
-const std::uint8_t* findLineBreak(const std::uint8_t* from, const std::uint8_t* end) {
+[[gnu::always_inline]] inline const std::uint8_t* findLineBreak(const std::uint8_t* from,
+                                                                const std::uint8_t* end) {
   while (end - from >= 16) {
     Bytes16 bytes;
     std::memcpy(&bytes, from, sizeof bytes);
