@@ -117,9 +117,17 @@ void takeLineSlowly(CookieTextReader& reader) {
   }
 }
 
+// A line that the buffer's edge cuts, or one longer than a line can hold.
+[[gnu::noinline]] std::string_view nextLineSlowly(CookieTextReader& reader) {
+  if (!fillBuffer(reader)) return {};
+  takeLineSlowly(reader);
+  if (consumeLineEnd(reader) || reader.line.length > 0) ++reader.linesRead;
+  return reader.line.view();
+}
+
 // The next line: at most LineCapacity characters, valid until the next call.
 // At the end of the input it is empty and nothing moves.
-std::string_view nextLine(CookieTextReader& reader) {
+[[gnu::always_inline]] inline std::string_view nextLine(CookieTextReader& reader) {
   const std::uint8_t* begin = reader.buffer.get() + reader.next;
   const std::uint8_t* bufferEnd = reader.buffer.get() + reader.filled;
   // A line of up to 255 characters ends within the next 256 bytes.
@@ -142,10 +150,7 @@ std::string_view nextLine(CookieTextReader& reader) {
       return {reinterpret_cast<const char*>(begin), length};
     }
   }
-  if (!fillBuffer(reader)) return {};
-  takeLineSlowly(reader);
-  if (consumeLineEnd(reader) || reader.line.length > 0) ++reader.linesRead;
-  return reader.line.view();
+  return nextLineSlowly(reader);
 }
 
 void appendToCookie(CookieText& cookie, const void* bytes, std::size_t count) {
