@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
   tin::guardStandardStreams();
   tin::installBreakHandling();
+  tin::installOutOfMemoryHandling("tincookie: not enough memory");
   // Its work is standard output: a reader that stops early ends it, as it ends cat.
   tin::endQuietlyWhenReaderGoes();
   // The arguments as the host spells them (UTF-8), in the shape the run reads.
