@@ -52,15 +52,26 @@ int peekByte(CookieTextReader& reader) {
 // The buffer never holds a Ctrl-Z (fillBuffer ends the input in front of it).
 bool atEndOfInput(CookieTextReader& reader) { return !fillBuffer(reader); }
 
-// Advances past the bytes before the next CR, at most `limit` of them, handing
-// each run of them to `take`.
+// The first CR or LF among `count` bytes, or null: each of CR LF, CR and LF
+// ends a line, as the host's own text files end them.
+const std::uint8_t* findLineEnd(const std::uint8_t* begin, std::size_t count) {
+  const auto* carriageReturn =
+      static_cast<const std::uint8_t*>(std::memchr(begin, CarriageReturn, count));
+  const std::size_t before =
+      carriageReturn ? static_cast<std::size_t>(carriageReturn - begin) : count;
+  const auto* lineFeed = static_cast<const std::uint8_t*>(std::memchr(begin, LineFeed, before));
+  return lineFeed ? lineFeed : carriageReturn;
+}
+
+// Advances past the bytes before the next line end, at most `limit` of them,
+// handing each run of them to `take`.
 template <typename Take>
 void scanToLineEnd(CookieTextReader& reader, std::size_t limit, Take take) {
   while (limit > 0 && fillBuffer(reader)) {
     const std::uint8_t* begin = reader.buffer.get() + reader.next;
     const std::uint8_t* end = begin + std::min(limit, reader.filled - reader.next);
-    const void* lineEnd = std::memchr(begin, CarriageReturn, static_cast<std::size_t>(end - begin));
-    const std::uint8_t* stop = lineEnd ? static_cast<const std::uint8_t*>(lineEnd) : end;
+    const std::uint8_t* lineEnd = findLineEnd(begin, static_cast<std::size_t>(end - begin));
+    const std::uint8_t* stop = lineEnd ? lineEnd : end;
     const auto count = static_cast<std::size_t>(stop - begin);
     take(begin, count);
     reader.next += count;
@@ -70,16 +81,16 @@ void scanToLineEnd(CookieTextReader& reader, std::size_t limit, Take take) {
 }
 
 void readLine(CookieTextReader& reader, Line& line) {
-  // Most lines stand whole in the buffer, with the byte behind their CR.
+  // Most lines stand whole in the buffer, with the byte behind their line end.
   const std::size_t available = reader.filled - reader.next;
   const std::uint8_t* begin = reader.buffer.get() + reader.next;
-  if (const void* lineEnd =
-          std::memchr(begin, CarriageReturn, std::min(available, LineCapacity + 1))) {
-    const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lineEnd) - begin);
+  if (const std::uint8_t* lineEnd = findLineEnd(begin, std::min(available, LineCapacity + 1))) {
+    const auto length = static_cast<std::size_t>(lineEnd - begin);
     if (length + 1 < available) {
       std::memcpy(line.chars.data(), begin, length);
       line.length = static_cast<std::uint8_t>(length);
-      reader.next += length + (begin[length + 1] == LineFeed ? 2 : 1);
+      const bool crLf = begin[length] == CarriageReturn && begin[length + 1] == LineFeed;
+      reader.next += length + (crLf ? 2 : 1);
       ++reader.linesRead;
       return;
     }
@@ -95,6 +106,8 @@ void readLine(CookieTextReader& reader, Line& line) {
   if (peekByte(reader) == CarriageReturn) {
     ++reader.next;
     if (peekByte(reader) == LineFeed) ++reader.next;
+  } else if (peekByte(reader) == LineFeed) {
+    ++reader.next;
   }
   ++reader.linesRead;
 }

@@ -52,6 +52,9 @@ std::string reasonToLeaveOut(const std::vector<std::string_view>& lines, std::si
     if (line.find(LineSeparator) != std::string_view::npos) {
       return "a '|', which would show as a line break";
     }
+    if (line == PercentLine) {
+      return "a line of only '%', which would split the cookie in two when it is exported";
+    }
     textLength += line.size() + (line.size() < LineCapacity ? 1 : 0);
   }
   if (textLength > MaxCookieBodySize) {
@@ -97,7 +100,20 @@ ImportedText importHostText(std::string_view bytes, CookieSeparator separator) {
                  (separator == CookieSeparator::Decide &&
                   std::find(lines.begin(), lines.end(), PercentLine) != lines.end());
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= lines.size(); ++i) {
+  if (!text.fortune) {
+    for (; start < lines.size(); ++start) {
+      if (lines[start].empty()) continue;
+      if (lines[start].front() != '%') break;
+      // A description that would break its own line stays out of the file.
+      if (lines[start].find_first_of(std::string_view("\r\x1a", 2)) != std::string_view::npos) {
+        text.leftOut.push_back({start + 1, "a description holding a CR or Ctrl-Z"});
+        continue;
+      }
+      text.hasDescription = true;
+      text.description = lines[start].substr(1);
+    }
+  }
+  for (std::size_t i = start; i <= lines.size(); ++i) {
     const bool separates =
         i == lines.size() || (text.fortune ? lines[i] == PercentLine : lines[i].empty());
     if (!separates) continue;

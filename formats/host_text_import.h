@@ -1,6 +1,7 @@
 // Brings a text file of the host into the cookie text file: LF or CR LF line
 // ends, a leading UTF-8 byte-order mark dropped, cookies separated by lines
-// holding only '%' (the fortune format) or by empty lines (paragraphs). Every
+// holding only '%' (the fortune format) or by empty lines (paragraphs; '%'
+// lines in front of the first cookie are the description there). Every
 // cookie the cookie text file can hold is kept, so that the written file bakes
 // into exactly these cookies; the others are left out, each with its reason.
 // Works on the file's bytes in memory; knows no file.
@@ -32,7 +33,11 @@ struct LeftOutCookie {
 };
 
 struct ImportedText {
-  bool fortune = false;                 // the separators were '%' lines
+  bool fortune = false;  // the separators were '%' lines
+  // Paragraphs only: the last of the '%' lines in front of the first cookie,
+  // without its '%', as TinFill takes them for the description.
+  bool hasDescription = false;
+  std::string_view description;
   std::vector<std::string_view> lines;  // the kept cookies' lines (views into the bytes)
   std::vector<ImportedCookie> cookies;
   std::vector<LeftOutCookie> leftOut;

@@ -1,5 +1,5 @@
 // import: a host text file (fortune format or paragraphs, LF or CR LF line
-// ends) as a cookie text file on standard output. The file is read whole:
+// ends; "-" for standard input) as a cookie text file on standard output. The file is read whole:
 // with --strict nothing may be written before every cookie is known to fit.
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "inspector/command_support.h"
 #include "inspector/commands.h"
 #include "inspector/tincookie_run.h"
+#include "platform/standard_output.h"
 
 namespace tin {
 namespace {
@@ -18,7 +19,7 @@ DosResult readWholeFile(std::string_view name, std::string& bytes, bool& opened)
   constexpr std::size_t ReadSize = 256 * 1024;
   File file;
   opened = false;
-  DosResult result = openFile(name, FileAccess::Read, file);
+  DosResult result = name == "-" ? openStandardInput(file) : openFile(name, FileAccess::Read, file);
   if (result != DosResult::Ok) return result;
   opened = true;
   std::uint64_t size = 0;
@@ -72,7 +73,9 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
   CookieTextWriter writer;
   startWriter(writer, out.file);
   Description description;
-  assignText(description, options.description);
+  // A description given on the command line wins over the file's own.
+  assignText(description, options.description.empty() && text.hasDescription ? text.description
+                                                                             : options.description);
   writeDescription(writer, description);
   for (const ImportedCookie& cookie : text.cookies) {
     writeCookieLines(writer, text.lines.data() + cookie.firstLine, cookie.lineCount);

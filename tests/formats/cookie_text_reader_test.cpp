@@ -81,11 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"LastLineWithoutLineEnd", "A\r\nB", {"A|B|"}, ""},
         ReaderCase{"LoneCrEndsLines", "A\rB\r\rC\r", {"A|B|", "C|"}, ""},
         ReaderCase{"CrCrLfEndsTheCookie", "A\r\r\nB\r\n", {"A|", "B|"}, ""},
-        ReaderCase{"LfOnlyStaysInsideTheLine", "A\nB\n\nC\n", {"A\nB\n\nC\n|"}, ""},
-        ReaderCase{"LfOnlyFileOf300Bytes",
-                   std::string(150, 'a') + "\n" + std::string(149, 'b'),
-                   {std::string(150, 'a') + "\n" + std::string(104, 'b')},
-                   ""},
+        ReaderCase{"LfEndsALine", "%Quotes\n\nA\nB\n\nC\n", {"A|B|", "C|"}, "Quotes"},
+        ReaderCase{"LfAfterAGoodCrLfFile",
+                   "%d\r\n\r\nA\r\n\r\nHaste makes waste.\n",
+                   {"A|", "Haste makes waste.|"},
+                   "d"},
+        ReaderCase{"LfLfIsAnEmptyLine", "A\n\nB", {"A|", "B|"}, ""},
+        ReaderCase{"LfCrIsTwoLineEnds", "A\n\rB\r\n", {"A|", "B|"}, ""},
+        ReaderCase{"MixedLineEnds", "A\rB\nC\r\nD\n\r\nE", {"A|B|C|D|", "E|"}, ""},
+        ReaderCase{"LfOnlyLongLineIsCut", Line300 + "\nB\n", {std::string(255, 'x') + "B|"}, ""},
+        ReaderCase{"LfOnlyLineOf255Characters", Line255 + "\nB\n", {Line255 + "B|"}, ""},
         ReaderCase{"CtrlZInsideALine",
                    "AB\x1a"
                    "CD\r\n\r\nE\r\n",
@@ -109,6 +114,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CookieTextReader, CountsTheFirstLineOfEachCookie) {
   const ReadResult result = readAll("%d\r\n\r\nA\r\nB\r\n\r\n\r\nC\rD\r\n\r\nE");
   EXPECT_EQ(result.firstLines, (std::vector<std::uint64_t>{3, 7, 10}));
+}
+
+TEST(CookieTextReader, CountsLinesEndedByLfAlone) {
+  const ReadResult result = readAll("%d\n\nA\nB\n\n\nC\rD\r\n\nE");
+  EXPECT_EQ(result.firstLines, (std::vector<std::uint64_t>{3, 7, 10}));
+}
+
+TEST(CookieTextReader, ReadsLfLinesAcrossBufferBoundaries) {
+  // Every line end style, with line ends split by the read buffer's edge.
+  const char* const ends[] = {"\n", "\r", "\r\n"};
+  std::string input;
+  std::vector<std::string> expected;
+  for (int i = 0; input.size() < 3 * TextBufferSize; ++i) {
+    const std::string line(static_cast<std::size_t>(i % 253 + 1), static_cast<char>('a' + i % 26));
+    const std::string end = ends[i % 3];
+    input += line + end + end;
+    expected.push_back(line + "|");
+  }
+  EXPECT_EQ(readAll(input).cookies, expected);
 }
 
 TEST(CookieTextReader, ReadsAcrossBufferBoundaries) {
