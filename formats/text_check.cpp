@@ -53,11 +53,9 @@ void endCookie(TextCheck& check) {
 }
 
 void takeDescriptionLine(TextCheck& check, std::uint64_t length) {
-  if (check.cookies > 0) {
-    addFinding(check, check.line, TextProblem::PercentFirstLine,
-               "line beginning with '%' where a cookie starts: TinFill takes it for the "
-               "description, not for the cookie's first line");
-  }
+  // Behind a cookie, a '%' line that a cookie line follows directly reads as
+  // that cookie's first line to its author.
+  if (check.cookies > 0) check.percentLineBefore = check.line;
   ++check.descriptionLines;
   if (check.descriptionLines == 1) check.firstDescriptionLine = check.line;
   check.lastDescriptionLine = check.line;
@@ -95,7 +93,8 @@ void takeCookieLine(TextCheck& check, std::uint64_t length) {
                "'|' inside the line: it becomes a line break when the datafile is turned back "
                "into text");
   }
-  if (check.lineBlank) {
+  // One blank alone is how import keeps an empty line inside a cookie.
+  if (check.lineBlank && !(length == 1 && check.lineFirst == ' ')) {
     addFinding(check, check.line, TextProblem::BlankLine,
                "line of blanks only: TinFill takes it for cookie text, not for an empty line "
                "that separates cookies");
@@ -108,6 +107,12 @@ void takeCookieLine(TextCheck& check, std::uint64_t length) {
 // A whole line has been read (its line end, if any, is not part of it).
 void endLine(TextCheck& check) {
   const std::uint64_t length = check.lineLength;
+  if (check.percentLineBefore != 0 && length > 0 && check.lineFirst != '%') {
+    addFinding(check, check.percentLineBefore, TextProblem::PercentFirstLine,
+               "line beginning with '%' where a cookie starts: TinFill takes it for the "
+               "description, not for the cookie's first line");
+  }
+  check.percentLineBefore = 0;
   if (length == 0) {
     if (check.inCookie) endCookie(check);
   } else if (!check.inCookie && check.lineFirst == '%') {

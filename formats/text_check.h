@@ -21,7 +21,7 @@ enum class TextProblem : std::uint8_t {
   FullLineJoined,  // a line of exactly 255 characters that the cookie goes on after
   CutLineJoined,   // a line that joins the line before it, cut at 255 characters
   BarInLine,
-  BlankLine,         // a line of blanks only, where an empty line separates cookies
+  BlankLine,         // a line of blanks only (but one blank alone, import's kept empty line)
   PercentFirstLine,  // a line beginning with '%' where a cookie starts, after a cookie
   PercentLines,      // lines holding only '%' inside cookies (one finding for all)
   EndOfTextBeforeEnd,
@@ -85,7 +85,8 @@ struct TextCheck {
   std::uint64_t endOfTextAt = 0;            // byte offset of the Ctrl-Z, valid once ended
   std::uint64_t endOfTextLine = 0;
   bool lineHasNul = false;
-  bool lastLineEmpty = false;  // the line ended last was empty
+  bool lastLineEmpty = false;           // the line ended last was empty
+  std::uint64_t percentLineBefore = 0;  // a description line behind a cookie, just read
 };
 
 // Takes the next `count` bytes of the file. Stops at a Ctrl-Z and sets `ended`.

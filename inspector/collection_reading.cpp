@@ -173,6 +173,8 @@ DosResult forEachDatafileCookie(File& file, std::uint64_t size, const CookieHead
     }
     const std::uint64_t bodyAt = cookieBodyPosition(header, offset);
     if (entryAt + entrySize > size || bodyAt + length > size) {
+      // Every later entry lies beyond the end too.
+      if (cutAt == nullptr && entryAt + entrySize > size) return DosResult::Ok;
       if (cutAt == nullptr) continue;
       *cutAt = number;
       return DosResult::Ok;

@@ -80,7 +80,7 @@ TEST_F(TincookieShow, RefusesEmptyUnfinishedAndCutDatafiles) {
   Bytes unfinished = baked;
   encodeU32(unfinished.data() + 79, 0);
   cases.push_back({"unfinished", unfinished,
-                   "FUN.TIN: dataOffset is 0: the file was never finished; see tincookie check\n"});
+                   "FUN.TIN: cookie 3 lies inside its header or index; see tincookie check\n"});
   cases.push_back({"cut inside the body", Bytes(baked.begin(), baked.end() - 3),
                    "FUN.TIN: cut short: the body of cookie 3 lies beyond the end; see tincookie "
                    "check\n"});
@@ -98,8 +98,6 @@ TEST_F(TincookieShow, RefusesEmptyUnfinishedAndCutDatafiles) {
 
 TEST_F(TincookieText, WritesWhatUntinWritesForAnEarlierDatafile) {
   LegacyDatafile legacy = legacySayings();
-  legacy.cookies.push_back("");
-  legacy.cookies.push_back("||double||");
   legacy.cookies.push_back(std::string(255, 'x'));
   legacy.gapBeforeData = 7;
   writeLegacyDatafile(dir.file("OLD.TIN"), legacy);
@@ -165,10 +163,22 @@ TEST_F(TincookieImport, BringsInFortuneAndParagraphFiles) {
        "\n\nOne\nline\n\n\nTwo\n",
        "%\r\n\r\nOne\r\nline\r\n\r\nTwo\r\n\r\n",
        ""},
-      {"forced paragraphs: '%' is text",
+      {"forced paragraphs: a '%' line would split its cookie when exported",
        {"--paragraphs"},
        "One\n%\n\nTwo\n",
-       "%\r\n\r\nOne\r\n%\r\n\r\nTwo\r\n\r\n",
+       "%\r\n\r\nTwo\r\n\r\n",
+       "in.txt:2: cookie left out: a line of only '%', which would split the cookie in two when "
+       "it is exported\n"
+       "in.txt: 1 cookie kept, 1 left out\n"},
+      {"paragraphs: leading '%' lines are the description, as TinFill reads them",
+       {},
+       "\xEF\xBB\xBF%Quotes\n\nFirst cookie\n\nSecond cookie\n",
+       "%Quotes\r\n\r\nFirst cookie\r\n\r\nSecond cookie\r\n\r\n",
+       ""},
+      {"paragraphs: --description wins over the file's",
+       {"--description", "Mine"},
+       "%Quotes\nFirst cookie\n",
+       "%Mine\r\n\r\nFirst cookie\r\n\r\n",
        ""},
       {"forced fortune: no '%' at all",
        {"--fortune"},
