@@ -45,7 +45,10 @@ DosResult beginReplacement(std::string_view path, Durability durability,
 // Closes the temporary (a failed close fails the commit), syncs it where the
 // durability asks, and renames it onto the target. On failure the temporary
 // is erased and the target is untouched.
-DosResult commitReplacement(FileReplacement& replacement);
+// With `keepEarlierAs`, a file that stood under the target stands under that
+// name afterwards (an earlier file of that name is replaced): the file itself,
+// linked or renamed, never a copy, and at no moment is the target's name empty.
+DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs = {});
 // Closes and erases the temporary; the target stays as it was.
 void abandonReplacement(FileReplacement& replacement);
 

@@ -100,7 +100,7 @@ DosResult beginReplacement(std::string_view path, Durability durability,
   return DosResult::AccessDenied;
 }
 
-DosResult commitReplacement(FileReplacement& replacement) {
+DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs) {
   if (!isPending(replacement)) return DosResult::FileNotOpen;
   const bool synced = replacement.durability == Durability::Synced;
   if (synced && isOpen(replacement.file)) {
@@ -117,6 +117,16 @@ DosResult commitReplacement(FileReplacement& replacement) {
       abandonReplacement(replacement);
       return closed;
     }
+  }
+  // The earlier file moves to its second name first; the name is empty until
+  // the temporary takes it.
+  if (!keepEarlierAs.empty() &&
+      !MoveFileExW(wideFromUtf8(replacement.targetPath).c_str(),
+                   wideFromUtf8(std::string(keepEarlierAs)).c_str(), MOVEFILE_REPLACE_EXISTING) &&
+      GetLastError() != ERROR_FILE_NOT_FOUND) {
+    const DosResult failure = lastResult();
+    abandonReplacement(replacement);
+    return failure;
   }
   const InjectedFault fault = nextFault(FileOperation::Rename);
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | (synced ? MOVEFILE_WRITE_THROUGH : 0);
