@@ -184,7 +184,7 @@ TEST_F(BakerRun, BaseNamesAndWhereTheFilesAre) {
 TEST_F(BakerRun, MissingTextFile) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{""},
-        std::vector<std::string>{"nothing", "more"}}) {
+        std::vector<std::string>{"nothing"}}) {
     const ProgramRun run = bake(arguments);
     const std::string base = arguments.empty() || arguments[0].empty() ? "" : "NOTHING";
     EXPECT_EQ(run.exitCode, 1);
@@ -192,6 +192,25 @@ TEST_F(BakerRun, MissingTextFile) {
     EXPECT_EQ(run.err, "Couldn't find " + base + ".DAT\n");
     EXPECT_TRUE(listDirectory(dir.path()).empty());
   }
+}
+
+// As the host's own tools take several names (`TinFill *.dat`): each in turn,
+// the banner once, a failure does not stop the next, exit 1 if any failed.
+TEST_F(BakerRun, BakesEachOfSeveralNames) {
+  writeFileText(dir.file("one.dat"), "First\r\n");
+  writeFileText(dir.file("two.dat"), "Second\r\n");
+  const ProgramRun run = bake(std::vector<std::string>{"one.dat", "nothing", "two"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, Banner +
+                         "Baking ONE.DAT into ONE.TIN ..\n"
+                         "Found 1 cookies. Writing cookie-file..\n"
+                         "\nBaking NOTHING.DAT into NOTHING.TIN ..\n"
+                         "\nBaking TWO.DAT into TWO.TIN ..\n"
+                         "Found 1 cookies. Writing cookie-file..\n");
+  EXPECT_EQ(run.err, "Couldn't find NOTHING.DAT\n");
+  EXPECT_EQ(datafile("ONE.TIN").cookies, std::vector<std::string>{"First|"});
+  EXPECT_EQ(datafile("TWO.TIN").cookies, std::vector<std::string>{"Second|"});
+  EXPECT_EQ(bake(std::vector<std::string>{"one", "two"}).exitCode, 0);
 }
 
 TEST_F(BakerRun, NoArgumentBakesTheFileNamedOnlyByItsExtension) {
