@@ -152,10 +152,11 @@ std::string_view fileNameOf(std::string_view path) {
 DosResult earlierTextDiffers(FileReplacement& replacement, bool& differs) {
   constexpr std::size_t ChunkSize = 64 * 1024;
   differs = false;
+  if (!replacement.targetExisted) return DosResult::Ok;
   File earlier;
-  if (openFile(replacement.targetPath, FileAccess::Read, earlier) != DosResult::Ok) {
-    return DosResult::Ok;  // none there (or none this user may read: nothing to compare)
-  }
+  // One that stood there must be compared: a failed open must not pass for none.
+  const DosResult opened = openFile(replacement.targetPath, FileAccess::Read, earlier);
+  if (opened != DosResult::Ok) return opened;
   std::uint64_t earlierSize = 0;
   std::uint64_t newSize = 0;
   DosResult result = fileSize(earlier, earlierSize);
@@ -238,7 +239,7 @@ int convert(ConversionRun& run) {
   std::string keptAs;
   bool differs = false;
   if (earlierTextDiffers(run.textFile, differs) != DosResult::Ok) {
-    return failConversion(run, writeFailure);
+    return failConversion(run, "Couldn't keep the earlier " + shownName(run, ".Dat"));
   }
   if (differs && lookUpName(hostName(run, ".BAK"), keptAs) != DosResult::Ok) {
     return failConversion(run, "Couldn't keep the earlier " + shownName(run, ".Dat"));

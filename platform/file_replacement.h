@@ -27,6 +27,7 @@ struct FileReplacement {
   std::string targetPath;     // the host path the commit gives the file
   std::string temporaryPath;  // empty once committed or abandoned
   Durability durability = Durability::Fast;
+  bool targetExisted = false;  // a file stood under the target when the replacement began
 
   FileReplacement() = default;
   FileReplacement(const FileReplacement&) = delete;

@@ -152,6 +152,7 @@ DosResult beginReplacement(std::string_view path, Durability durability,
   replacement.targetPath = target;
   replacement.temporaryPath = temporary;
   replacement.durability = durability;
+  replacement.targetExisted = existing;
   return DosResult::Ok;
 }
 

@@ -94,6 +94,7 @@ DosResult beginReplacement(std::string_view path, Durability durability,
     replacement.targetPath = utf8FromWide(target);
     replacement.temporaryPath = utf8FromWide(temporary);
     replacement.durability = durability;
+    replacement.targetExisted = attributes != INVALID_FILE_ATTRIBUTES;
     notePendingTemporary(replacement.temporaryPath);
     return DosResult::Ok;
   }
