@@ -297,7 +297,7 @@ TEST_F(TincookieCommandLine, AFailedWriteToStandardOutputIsAFailure) {
   TIN_SKIP_WITHOUT(PosixShell);
   if (!fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const std::string command :
-       {"text FUN.TIN", "export fun.dat", "show FUN.TIN 1", "import in.txt"}) {
+       {"text FUN.TIN", "export fun.dat", "show FUN.TIN 1", "import in.txt", "check FUN.TIN"}) {
     ProgramOptions options;
     options.workingDirectory = dir.path();
     const ProgramRun run = runProgram(
