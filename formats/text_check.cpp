@@ -107,11 +107,17 @@ void takeCookieLine(TextCheck& check, std::uint64_t length) {
 // A whole line has been read (its line end, if any, is not part of it).
 void endLine(TextCheck& check) {
   const std::uint64_t length = check.lineLength;
+  // A doubled line end inside a cookie splits it where a line follows.
+  if (check.doubledLineEndBefore != 0 && length > 0 && check.doubledLineEnds++ == 0) {
+    check.firstDoubledLineEnd = check.doubledLineEndBefore;
+  }
+  check.doubledLineEndBefore = 0;
   if (check.percentLineBefore != 0 && length > 0 && check.lineFirst != '%') {
     addFinding(check, check.percentLineBefore, TextProblem::PercentFirstLine,
                "line beginning with '%' where a cookie starts: TinFill takes it for the "
                "description, not for the cookie's first line");
   }
+  check.percentLineCleared = length == 0 ? check.percentLineBefore : 0;
   check.percentLineBefore = 0;
   if (length == 0) {
     if (check.inCookie) endCookie(check);
@@ -121,6 +127,8 @@ void endLine(TextCheck& check) {
     takeCookieLine(check, length);
   }
   if (check.lineHasNul && check.nulLines++ == 0) check.firstNulLine = check.line;
+  check.lineBeforeLastInCookie = check.lastLineInCookie;
+  check.lastLineInCookie = length > 0 && check.inCookie;
   check.lastLineEmpty = length == 0;
   check.lineLength = 0;
   check.lineHead.clear();
@@ -134,8 +142,12 @@ void endLine(TextCheck& check) {
 // The line just ended had CR LF for its end, or a CR alone.
 void endedWithCrLf(TextCheck& check) {
   // CR CR LF: a file whose CR LF line ends were converted once more.
-  if (check.lastLineEmpty && check.lastEndLoneCr && check.doubledLineEnds++ == 0) {
-    check.firstDoubledLineEnd = check.line - 2;
+  if (check.lastLineEmpty && check.lastEndLoneCr && check.lineBeforeLastInCookie) {
+    check.doubledLineEndBefore = check.line - 2;
+  }
+  // The empty line that a doubled line end makes separates nothing to its author.
+  if (check.lastLineEmpty && check.lastEndLoneCr && check.percentLineCleared != 0) {
+    check.percentLineBefore = check.percentLineCleared;
   }
   check.lastEndLoneCr = false;
 }

@@ -85,8 +85,12 @@ struct TextCheck {
   std::uint64_t endOfTextAt = 0;            // byte offset of the Ctrl-Z, valid once ended
   std::uint64_t endOfTextLine = 0;
   bool lineHasNul = false;
-  bool lastLineEmpty = false;           // the line ended last was empty
-  std::uint64_t percentLineBefore = 0;  // a description line behind a cookie, just read
+  bool lastLineEmpty = false;              // the line ended last was empty
+  std::uint64_t percentLineBefore = 0;     // a description line behind a cookie, just read
+  bool lastLineInCookie = false;           // the line ended last was cookie text
+  bool lineBeforeLastInCookie = false;     // and the one before it
+  std::uint64_t doubledLineEndBefore = 0;  // a cookie line ended CR CR LF, just read
+  std::uint64_t percentLineCleared = 0;    // percentLineBefore as the last, empty line found it
 };
 
 // Takes the next `count` bytes of the file. Stops at a Ctrl-Z and sets `ended`.
