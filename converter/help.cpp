@@ -8,7 +8,7 @@ namespace {
 constexpr std::string_view Usage[] = {
     "Usage: UNTIN NAME...",
     "Turns the earlier-layout cookie datafile NAME.TIN back into the cookie text file",
-    "NAME.Dat, which TinFill bakes again in the current layout, for each NAME in turn.",
+    "NAME.Dat, which TinFill bakes again in the current layout; each NAME in turn.",
     "",
     "NAME may carry a directory and an extension: the extension after the last '.'",
     "is dropped, and names are found whatever their letter case (old.tin, OLD.TIN).",
