@@ -1,5 +1,9 @@
 #include "baker/help.h"
 
+#include <string>
+#include <vector>
+
+#include "platform/host_help.h"
 #include "platform/standard_options.h"
 
 namespace tin {
@@ -21,15 +25,18 @@ constexpr std::string_view Usage[] = {
     "            an earlier NAME.TIN stays as it was until then",
     "",
     "Exit status: 0 every datafile was written whole; 1 a failure, told on one line",
-    "on standard error; Ctrl-C ends the run by the signal (130 in a shell).",
-    "",
-    "More in the manual: man TinFill, man 5 tincookie.",
+    "on standard error.",
 };
 
 }  // namespace
 
 bool answerHelpOrVersion(std::string_view argument) {
-  return answerStandardOption(argument, Usage, "TinFill 2.1 (tinfill " TIN_PROJECT_VERSION ")");
+  // Ctrl-C and the manual are told as the host has them.
+  constexpr ManualPage Pages[] = {{"TinFill", 1}, {"tincookie", 5}};
+  const std::string manual = manualHelpLine(Pages);
+  std::vector<std::string_view> lines(std::begin(Usage), std::end(Usage));
+  lines.insert(lines.end(), {interruptionHelpLine(), "", manual});
+  return answerStandardOption(argument, lines, "TinFill 2.1 (tinfill " TIN_PROJECT_VERSION ")");
 }
 
 }  // namespace tin

@@ -44,6 +44,10 @@ set(tinDocDir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tinfill)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${tinDocDir})
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian-copyright DESTINATION ${tinDocDir}
         RENAME copyright)
+# The bundled samples, for the README's quick start: the collection and the
+# earlier-layout datafile it converts.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/fun.dat ${PROJECT_SOURCE_DIR}/examples/OLD.TIN
+        DESTINATION ${tinDocDir}/examples)
 
 # Packages. The version is TinFill's; UNTIN keeps its own 1.0 in its banner.
 set(CPACK_PACKAGE_NAME tinfill)

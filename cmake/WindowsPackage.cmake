@@ -1,7 +1,11 @@
-# The Windows programs as a .zip (cpack): the .exe files, the README, the
-# licence and the manual pages rendered to text.
+# The Windows programs as a .zip (cpack): the .exe files, the README and the
+# notes on Windows, the licence and the manual pages rendered to text in their
+# Windows wording (-rwindows=1: no signals, no man, no chmod).
 install(TARGETS TinFill UNTIN tincookie RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+if(EXISTS ${PROJECT_SOURCE_DIR}/docs/windows.md)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION docs)
+endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 endif()
@@ -17,7 +21,7 @@ if(TIN_GROFF)
     add_custom_command(
       OUTPUT ${rendered}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-      COMMAND sh -c "GROFF_NO_SGR=1 \"$0\" -man -Tutf8 -P-cbu \"$1\" > \"$2\""
+      COMMAND sh -c "GROFF_NO_SGR=1 \"$0\" -man -Tutf8 -P-cbu -rwindows=1 \"$1\" > \"$2\""
               ${TIN_GROFF} ${page} ${rendered}
       DEPENDS ${page}
       COMMENT "Rendering manual page ${name} to text"
@@ -26,6 +30,11 @@ if(TIN_GROFF)
   endforeach()
   add_custom_target(tin_manual_text ALL DEPENDS ${tinRenderedPages})
   install(FILES ${tinRenderedPages} DESTINATION man)
+  if(TIN_BUILD_TESTS)
+    add_test(NAME windows_pages_speak_windows
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/conventions/check_windows_pages.sh
+                     ${tinRenderedPages})
+  endif()
 else()
   message(WARNING "groff not found: the .zip goes without its manual pages")
 endif()

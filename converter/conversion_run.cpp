@@ -70,13 +70,19 @@ void showMarked(std::string_view text) { showFailure(std::string(Mark) + std::st
 
 // The argument as a full path in the host's syntax. On a host with drives the
 // DOS expansion is already in the host's spelling (its look-up ignores case),
-// and '/', which that host takes for '\', is folded like '\'.
+// and '/', which that host takes for '\', is folded like '\', except in a path
+// the host takes literally (\\?\...).
 ExpandedPath expandArgument(std::string_view argument) {
   if (hostPathSyntax() == PathSyntax::Posix) return expandPosixPath(argument, currentDirectory());
   std::string dosArgument(argument);
-  std::replace(dosArgument.begin(), dosArgument.end(), '/', '\\');
-  const std::string full =
-      expandDosPath(dosArgument, DosDrives{currentDrive(), currentDirectoryOfDrive});
+  if (!dosArgument.starts_with("\\\\?\\")) {
+    std::replace(dosArgument.begin(), dosArgument.end(), '/', '\\');
+  }
+  DosDrives drives;
+  drives.currentDrive = currentDrive();
+  if (!drives.currentDrive) drives.currentFolder = currentDirectory().value_or("");
+  drives.currentDirectory = currentDirectoryOfDrive;
+  const std::string full = expandDosPath(dosArgument, drives);
   return {full, full};
 }
 

@@ -36,12 +36,63 @@ std::string foldPath(std::string_view path, char separator, bool upperCase) {
   return folded;
 }
 
+bool isLiteralPath(std::string_view path) {
+  return path.starts_with("\\\\?\\") || path.starts_with("\\\\.\\");
+}
+
+bool isNetworkPath(std::string_view path) { return path.starts_with("\\\\"); }
+
+std::string upperCased(std::string_view text) {
+  std::string upper;
+  upper.reserve(text.size());
+  for (const char c : text) upper += upperCaseAscii(c);
+  return upper;
+}
+
+// \\SERVER\SHARE\...: the server and share are the root that ".." never leaves.
+std::string expandNetworkPath(std::string_view path) {
+  if (isLiteralPath(path)) return upperCased(path);
+  const std::size_t serverEnd = path.find('\\', 2);
+  if (serverEnd == std::string_view::npos) return upperCased(path);  // a server alone
+  const std::size_t rootEnd = path.find('\\', serverEnd + 1);
+  // A share alone is its root folder, as "C:" is the drive's current one.
+  if (rootEnd == std::string_view::npos) return upperCased(path) + '\\';
+  std::string expanded =
+      upperCased(path.substr(0, rootEnd)) + foldPath(path.substr(rootEnd), '\\', true);
+  if (expanded.size() == rootEnd) expanded += '\\';
+  return expanded;
+}
+
+// The current directory has no drive: names go where the host looks them up.
+std::string expandInFolder(std::string_view argument, const std::string& folder) {
+  // Without the folder the host's own look-up of the name as typed is the one left.
+  if (folder.empty()) return upperCased(argument);
+  if (!isNetworkPath(folder) || isLiteralPath(folder)) {
+    return upperCased(folder + (argument.starts_with('\\') ? "" : "\\") + std::string(argument));
+  }
+  std::string path = folder;
+  if (argument.starts_with('\\')) {
+    // "\name" is the root of the folder's share.
+    const std::size_t serverEnd = folder.find('\\', 2);
+    const std::size_t shareEnd =
+        serverEnd == std::string::npos ? std::string::npos : folder.find('\\', serverEnd + 1);
+    path = folder.substr(0, shareEnd);
+  } else if (!path.ends_with('\\')) {
+    path += '\\';
+  }
+  path += argument;
+  return expandNetworkPath(path);
+}
+
 }  // namespace
 
 std::string expandDosPath(std::string_view argument, const DosDrives& drives) {
-  char drive = drives.currentDrive;
+  if (isNetworkPath(argument)) return expandNetworkPath(argument);
+  const bool driveGiven = argument.size() >= 2 && argument[1] == ':';
+  if (!driveGiven && !drives.currentDrive) return expandInFolder(argument, drives.currentFolder);
+  char drive = drives.currentDrive.value_or('C');
   std::string_view rest = argument;
-  if (argument.size() >= 2 && argument[1] == ':') {
+  if (driveGiven) {
     drive = upperCaseAscii(argument[0]);
     rest = argument.substr(2);
   }

@@ -1,5 +1,9 @@
 #include "converter/help.h"
 
+#include <string>
+#include <vector>
+
+#include "platform/host_help.h"
 #include "platform/standard_options.h"
 
 namespace tin {
@@ -21,16 +25,18 @@ constexpr std::string_view Usage[] = {
     "  NAME.BAK  the earlier NAME.Dat, kept where the new text differs from it",
     "",
     "Exit status: 0 every text file was written whole; 1 a failure, told on one line",
-    "on standard error; 2 no NAME given; Ctrl-C ends the run by the signal (130 in",
-    "a shell).",
-    "",
-    "More in the manual: man UNTIN, man 5 tincookie.",
+    "on standard error; 2 no NAME given.",
 };
 
 }  // namespace
 
 bool answerHelpOrVersion(std::string_view argument) {
-  return answerStandardOption(argument, Usage, "UNTIN 1.0 (tinfill " TIN_PROJECT_VERSION ")");
+  // Ctrl-C and the manual are told as the host has them.
+  constexpr ManualPage Pages[] = {{"UNTIN", 1}, {"tincookie", 5}};
+  const std::string manual = manualHelpLine(Pages);
+  std::vector<std::string_view> lines(std::begin(Usage), std::end(Usage));
+  lines.insert(lines.end(), {interruptionHelpLine(), "", manual});
+  return answerStandardOption(argument, lines, "UNTIN 1.0 (tinfill " TIN_PROJECT_VERSION ")");
 }
 
 }  // namespace tin

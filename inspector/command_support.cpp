@@ -36,6 +36,8 @@ std::string describeFailure(DosResult result) {
       return "access denied";
     case DosResult::DiskFull:
       return "disk full";
+    case DosResult::SharingViolation:
+      return "in use by another program";
     default:
       return "error " + std::to_string(static_cast<int>(result));
   }

@@ -13,6 +13,7 @@
 #include "formats/datafile.h"
 #include "inspector/commands.h"
 #include "platform/console.h"
+#include "platform/host_help.h"
 
 namespace tin {
 namespace {
@@ -36,8 +37,9 @@ constexpr std::string_view UsageLines[] = {
     "",
     "A FILE whose name ends in .TIN (any case) is a cookie datafile, any other a cookie",
     "text file. Output goes to standard output. Exit status: 0 success, 1 not there or not",
-    "sound, 2 usage error. See tincookie(1).",
+    "sound, 2 usage error.",
 };
+constexpr ManualPage ManualPages[] = {{"tincookie", 1}, {"tincookie", 5}};
 
 struct Arguments {
   std::vector<std::string_view> operands;
@@ -161,6 +163,7 @@ int runTincookie(int argc, char** argv) {
   const std::string_view command = argc >= 2 && argv[1] ? argv[1] : "";
   if (command == "--help" || command == "-h") {
     for (const std::string_view line : UsageLines) showLine(line);
+    showLine(manualHelpLine(ManualPages));
     return SoundExitCode;
   }
   if (command == "--version") {

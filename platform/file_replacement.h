@@ -45,10 +45,11 @@ DosResult beginReplacement(std::string_view path, Durability durability,
                            FileReplacement& replacement);
 // Closes the temporary (a failed close fails the commit), syncs it where the
 // durability asks, and renames it onto the target. On failure the temporary
-// is erased and the target is untouched.
-// With `keepEarlierAs`, a file that stood under the target stands under that
-// name afterwards (an earlier file of that name is replaced): the file itself,
-// linked or renamed, never a copy, and at no moment is the target's name empty.
+// is erased and the target is untouched. On success, when a file stood under
+// the target and `keepEarlierAs` is not empty, that earlier file now stands
+// under `keepEarlierAs`, an earlier file of that name replaced. What the host
+// keeps with a file (Windows: attributes, ACL, alternate streams) passes from
+// the earlier file to the new one.
 DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs = {});
 // Closes and erases the temporary; the target stays as it was.
 void abandonReplacement(FileReplacement& replacement);

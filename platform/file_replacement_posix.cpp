@@ -83,27 +83,6 @@ DosResult syncDirectoryOf(const std::string& path) {
   return synced || error == EINVAL ? DosResult::Ok : dosResultFromErrno(error);
 }
 
-// Gives the file under `target` a second name, `keptAs`, replacing a file of
-// that name: linked under a temporary name first, then renamed over it, so
-// the target keeps its name throughout. No file under the target: nothing.
-DosResult keepEarlierFile(const std::string& target, const std::string& keptAs) {
-  std::string temporary;
-  for (unsigned attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-    temporary = keptAs + ".tmp-" + uniqueSuffix(attempt);
-    if (::link(target.c_str(), temporary.c_str()) == 0) break;
-    if (errno == ENOENT) return DosResult::Ok;
-    if (errno != EEXIST) return dosResultFromErrno(errno);
-    temporary.clear();
-  }
-  if (temporary.empty()) return DosResult::AccessDenied;
-  if (::rename(temporary.c_str(), keptAs.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return dosResultFromErrno(error);
-  }
-  return DosResult::Ok;
-}
-
 }  // namespace
 
 FileReplacement::~FileReplacement() { abandonReplacement(*this); }
@@ -156,6 +135,27 @@ DosResult beginReplacement(std::string_view path, Durability durability,
   return DosResult::Ok;
 }
 
+namespace {
+
+// The earlier file gets its second name through a hard link under a temporary
+// name, renamed over `keepAs`: the target keeps the earlier file meanwhile.
+DosResult keepEarlierFile(const std::string& target, std::string_view keepAs) {
+  const std::string keep(keepAs);
+  const std::string linked = keep + ".tmp-" + std::to_string(::getpid());
+  ::unlink(linked.c_str());
+  if (::link(target.c_str(), linked.c_str()) != 0) {
+    return errno == ENOENT ? DosResult::Ok : dosResultFromErrno(errno);  // nothing to keep
+  }
+  if (::rename(linked.c_str(), keep.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(linked.c_str());
+    return dosResultFromErrno(error);
+  }
+  return DosResult::Ok;
+}
+
+}  // namespace
+
 DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs) {
   if (!isPending(replacement)) return DosResult::FileNotOpen;
   DosResult result = DosResult::Ok;
@@ -169,7 +169,7 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
   }
   if (result == DosResult::Ok) result = closeFile(replacement.file);
   if (result == DosResult::Ok && !keepEarlierAs.empty()) {
-    result = keepEarlierFile(replacement.targetPath, std::string(keepEarlierAs));
+    result = keepEarlierFile(replacement.targetPath, keepEarlierAs);
   }
   if (result == DosResult::Ok) {
     const InjectedFault fault = nextFault(FileOperation::Rename);

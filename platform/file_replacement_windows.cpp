@@ -1,6 +1,7 @@
 // Replacing a file on Windows: the temporary is made beside the target with
-// CREATE_NEW and renamed onto it by MoveFileExW(MOVEFILE_REPLACE_EXISTING),
-// which replaces the directory entry in one step on the same volume.
+// CREATE_NEW and takes the target's place with ReplaceFileW, which keeps what
+// Windows keeps with a file (attributes, ACL, alternate data streams), or with
+// MoveFileExW when no file stands under the name.
 #include <windows.h>
 
 #include <string>
@@ -101,6 +102,65 @@ DosResult beginReplacement(std::string_view path, Durability durability,
   return DosResult::AccessDenied;
 }
 
+namespace {
+
+// The attributes a user gives a file with attrib, which the new file keeps.
+constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The temporary takes the place of the file under the target's name.
+// ReplaceFileW keeps the earlier file's ACL and streams, and its attributes;
+// those are also put on the temporary first, because not every implementation
+// of the call carries them over (Wine's does not). A failure that left the
+// replacement under its own name and the earlier file under another (the
+// backup's, or one of the host's choosing) is finished by a plain rename, so
+// that the name never stays empty.
+std::wstring fullPath(const std::wstring& path) {
+  if (path.empty()) return path;
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return full;
+}
+
+// Full paths for every name: Wine's ReplaceFileW fails on a bare file name.
+BOOL replaceExisting(const std::wstring& temporaryName, const std::wstring& targetName,
+                     const std::wstring& keepName, DWORD attributes, bool synced) {
+  const std::wstring temporary = fullPath(temporaryName);
+  std::wstring target = fullPath(targetName);
+  const std::wstring keepEarlierAs = fullPath(keepName);
+  // The name keeps its spelling: a call that makes the entry anew would give
+  // it ours ("fun.tin" for the user's FUN.TIN).
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(target.c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    const std::size_t nameStart = target.find_last_of(L"\\/:") + 1;  // npos + 1 is 0
+    const int nameLength = static_cast<int>(target.size() - nameStart);
+    // Only a case variant of our name, never its short (8.3) form.
+    if (CompareStringOrdinal(target.c_str() + nameStart, nameLength, found.cFileName, -1, TRUE) ==
+        CSTR_EQUAL) {
+      target.replace(nameStart, std::wstring::npos, found.cFileName);
+    }
+  }
+  const DWORD kept = attributes & KeptAttributes;
+  if (kept != 0) SetFileAttributesW(temporary.c_str(), kept);
+  const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | (synced ? REPLACEFILE_WRITE_THROUGH : 0);
+  if (ReplaceFileW(target.c_str(), temporary.c_str(),
+                   keepEarlierAs.empty() ? nullptr : keepEarlierAs.c_str(), flags, nullptr,
+                   nullptr)) {
+    return TRUE;
+  }
+  if (GetLastError() != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return FALSE;
+  return MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | (synced ? MOVEFILE_WRITE_THROUGH : 0));
+}
+
+}  // namespace
+
 DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs) {
   if (!isPending(replacement)) return DosResult::FileNotOpen;
   const bool synced = replacement.durability == Durability::Synced;
@@ -119,20 +179,19 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
       return closed;
     }
   }
-  // The earlier file moves to its second name first; the name is empty until
-  // the temporary takes it.
-  if (!keepEarlierAs.empty() &&
-      !MoveFileExW(wideFromUtf8(replacement.targetPath).c_str(),
-                   wideFromUtf8(std::string(keepEarlierAs)).c_str(), MOVEFILE_REPLACE_EXISTING) &&
-      GetLastError() != ERROR_FILE_NOT_FOUND) {
-    const DosResult failure = lastResult();
-    abandonReplacement(replacement);
-    return failure;
-  }
   const InjectedFault fault = nextFault(FileOperation::Rename);
-  const DWORD flags = MOVEFILE_REPLACE_EXISTING | (synced ? MOVEFILE_WRITE_THROUGH : 0);
-  if (fault.fires || !MoveFileExW(wideFromUtf8(replacement.temporaryPath).c_str(),
-                                  wideFromUtf8(replacement.targetPath).c_str(), flags)) {
+  const std::wstring temporary = wideFromUtf8(replacement.temporaryPath);
+  const std::wstring target = wideFromUtf8(replacement.targetPath);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  BOOL renamed = FALSE;
+  if (!fault.fires) {
+    renamed =
+        attributes != INVALID_FILE_ATTRIBUTES
+            ? replaceExisting(temporary, target, wideFromUtf8(keepEarlierAs), attributes, synced)
+            : MoveFileExW(temporary.c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | (synced ? MOVEFILE_WRITE_THROUGH : 0));
+  }
+  if (!renamed) {
     const DosResult failure = fault.fires ? fault.code : lastResult();
     abandonReplacement(replacement);
     return failure;
@@ -140,7 +199,7 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
   forgetPendingTemporary();
   replacement.temporaryPath.clear();
   if (synced) {
-    // MOVEFILE_WRITE_THROUGH has put the new directory entry on the disk; the
+    // The write-through flags have put the new directory entry on the disk; the
     // hook still counts this step, as POSIX counts its sync of the directory.
     const InjectedFault directoryFault = nextFault(FileOperation::Sync);
     if (directoryFault.fires) return directoryFault.code;

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/console_text_windows.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/wide_text_windows.h"
@@ -220,7 +221,18 @@ DosResult writeHost(File& file, const void* buffer, std::size_t count, std::size
 
 }  // namespace
 
+// Standard output on a real console gets characters (see console_text_windows.h);
+// a file or a pipe gets the bytes as they are.
 DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size_t& moved) {
+  if (isOpen(file) && isConsole(handleOf(file))) {
+    moved = 0;
+    const InjectedFault fault = nextFault(FileOperation::Write);
+    if (fault.fires) return fault.effect == FaultEffect::Fail ? fault.code : DosResult::Ok;
+    const DosResult result = writeConsoleBytes(
+        handleOf(file), std::string_view(static_cast<const char*>(buffer), count));
+    if (result == DosResult::Ok) moved = count;
+    return result;
+  }
   return writeHost(file, buffer, count, moved, nullptr);
 }
 

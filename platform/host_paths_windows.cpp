@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/host_paths.h"
 #include "platform/wide_text_windows.h"
 
@@ -10,14 +12,16 @@ PathSyntax hostPathSyntax() { return PathSyntax::Dos; }
 // The host takes '/' for '\', and "X:name" is name in the current directory of X.
 bool isPathSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
-char currentDrive() {
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, buffer);
-  if (length >= 2 && length <= MAX_PATH && buffer[1] == L':' && buffer[0] < 128) {
+std::optional<char> currentDrive() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return std::nullopt;
+  std::wstring buffer(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, buffer.data());
+  if (length >= 2 && length < size && buffer[1] == L':' && buffer[0] < 128) {
     const char drive = static_cast<char>(buffer[0]);
     return (drive >= 'a' && drive <= 'z') ? static_cast<char>(drive - 32) : drive;
   }
-  return 'C';  // a network share has no drive letter; C: stands in
+  return std::nullopt;  // a network folder (\\server\share) has no drive letter
 }
 
 std::optional<std::string> currentDirectoryOfDrive(char drive) {

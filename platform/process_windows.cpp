@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/command_line_windows.h"
 #include "platform/pending_temporary.h"
 #include "platform/process.h"
 #include "platform/wide_text_windows.h"
@@ -60,7 +61,9 @@ void raiseBreak() {
 // and the argument goes on as UTF-8, where argv has it in the ANSI code page
 // with every other character lost. argv is the process's own when its argument
 // is the ANSI form of the host's; an argument list a caller made itself (a test
-// running the program's function) is UTF-8 already and taken as it is.
+// running the program's function) is UTF-8 already and taken as it is. The
+// host's programs expand their own wildcards (cmd passes "*.dat" as typed),
+// so the words of the process's own command line are expanded here.
 namespace {
 
 std::string ansiFromWide(LPCWSTR wide) {
@@ -77,18 +80,25 @@ std::vector<std::string> programArguments(int argc, char** argv) {
   std::vector<std::string> given;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) given.emplace_back(argv[i]);
   int count = 0;
-  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr) return given;
+  LPWSTR* hostWords = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (hostWords == nullptr) return given;
   bool ownArguments = count == argc;
   for (int i = 1; ownArguments && i < count; ++i) {
-    ownArguments = ansiFromWide(words[i]) == given[static_cast<std::size_t>(i - 1)];
+    ownArguments = ansiFromWide(hostWords[i]) == given[static_cast<std::size_t>(i - 1)];
   }
+  std::vector<CommandWord> words = splitCommandLine(GetCommandLineW());
+  // Where our split differs from the host's, the host's words stand, none quoted.
+  bool sameSplit = words.size() + 1 == static_cast<std::size_t>(count);
+  for (int i = 1; sameSplit && i < count; ++i) sameSplit = words[i - 1].text == hostWords[i];
+  if (!sameSplit) {
+    words.clear();
+    for (int i = 1; i < count; ++i) words.push_back({hostWords[i], false});
+  }
+  LocalFree(hostWords);
+  if (!ownArguments) return given;
   std::vector<std::string> arguments;
-  if (ownArguments) {
-    for (int i = 1; i < count; ++i) arguments.push_back(utf8FromWide(words[i]));
-  }
-  LocalFree(words);
-  return ownArguments ? arguments : given;
+  for (const std::wstring& word : expandWildcards(words)) arguments.push_back(utf8FromWide(word));
+  return arguments;
 }
 
 std::string_view firstArgument(int argc, char** argv) {

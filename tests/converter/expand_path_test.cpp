@@ -63,6 +63,48 @@ TEST(ExpandDosPath, FoldsIntoAFullUpperCasePath) {
   }
 }
 
+struct NetworkCase {
+  const char* argument;
+  const char* currentFolder;  // nullptr: the current directory is on drive C:
+  const char* expected;
+};
+
+// A network path stands on its own, and a current directory without a drive
+// letter is where relative names go: never drive C: or any other.
+TEST(ExpandDosPath, NetworkPathsAndADrivelessCurrentDirectory) {
+  const NetworkCase cases[] = {
+      {"\\\\srv\\share\\old", nullptr, "\\\\SRV\\SHARE\\OLD"},
+      {"\\\\srv\\share\\dir\\..\\..\\..\\old", nullptr, "\\\\SRV\\SHARE\\OLD"},
+      {"\\\\srv\\share", nullptr, "\\\\SRV\\SHARE\\"},
+      {"\\\\srv", nullptr, "\\\\SRV"},
+      // Taken literally by the host: nothing folds.
+      {"\\\\?\\z:\\dir\\..\\old", nullptr, "\\\\?\\Z:\\DIR\\..\\OLD"},
+      {"\\\\.\\c:\\old", nullptr, "\\\\.\\C:\\OLD"},
+      {"old", "\\\\srv\\share", "\\\\SRV\\SHARE\\OLD"},
+      {"old.tin", "\\\\srv\\share\\dir", "\\\\SRV\\SHARE\\DIR\\OLD.TIN"},
+      {"..\\..\\old", "\\\\srv\\share\\dir", "\\\\SRV\\SHARE\\OLD"},
+      {"\\old", "\\\\srv\\share\\dir\\sub", "\\\\SRV\\SHARE\\OLD"},
+      {"sub\\.\\old", "\\\\srv\\share\\", "\\\\SRV\\SHARE\\SUB\\OLD"},
+      // A drive named in the argument still has its own current directory.
+      {"c:old", "\\\\srv\\share", "C:\\GAMES\\FUN\\OLD"},
+      // A driveless current directory the host cannot tell: the name as typed.
+      {"old", "", "OLD"},
+  };
+  for (const NetworkCase& c : cases) {
+    DosDrives drives = drivesWithA("");
+    if (c.currentFolder != nullptr) {
+      drives.currentDrive = std::nullopt;
+      drives.currentFolder = c.currentFolder;
+    }
+    const std::string expanded = expandDosPath(c.argument, drives);
+    EXPECT_EQ(expanded, c.expected)
+        << c.argument << " in " << (c.currentFolder ? c.currentFolder : "C:");
+    EXPECT_EQ(expandDosPath(expanded, drives), expanded) << "expanding again changes " << expanded;
+  }
+  EXPECT_EQ(cutExtension("\\\\SRV\\SHARE\\OLD.TIN", "\\\\SRV\\SHARE\\OLD.TIN").shown,
+            "\\\\SRV\\SHARE\\OLD");
+}
+
 struct PosixCase {
   const char* argument;
   std::optional<std::string> currentDirectory;

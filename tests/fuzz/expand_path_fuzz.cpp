@@ -63,13 +63,18 @@ void checkDos(std::string_view argument, char currentDrive,
     return directory;
   };
   const std::string expanded = expandDosPath(argument, drives);
+  require(expandDosPath(expanded, drives) == expanded, "expanding a DOS path again changes it");
+  // A network path stands on its own, its share the root.
+  if (argument.starts_with("\\\\")) {
+    require(expanded.starts_with("\\\\"), "a network path lost its server");
+    return;
+  }
   require(expanded.size() >= 3 && expanded[1] == ':' && expanded[2] == '\\',
           "a DOS path without drive, ':' and '\\'");
   const bool driveGiven = argument.size() >= 2 && argument[1] == ':';
   require(expanded[0] == (driveGiven ? upperCaseAscii(argument[0]) : currentDrive),
           "a DOS path on the wrong drive");
   requireNoDotComponents(std::string_view(expanded).substr(3), '\\');
-  require(expandDosPath(expanded, drives) == expanded, "expanding a DOS path again changes it");
 }
 
 void checkPosix(std::string_view argument, const std::optional<std::string>& directory) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/file_replacement.h"
 #include "support/test_files.h"
 
 namespace tin {
@@ -88,6 +90,30 @@ TEST(BlockTransfers, ReportTheBytesMoved) {
   EXPECT_EQ(closeFile(file), DosResult::FileNotOpen);
   EXPECT_EQ(readFile(file, buffer, sizeof buffer, moved), DosResult::FileNotOpen);
   EXPECT_EQ(writeFile(file, buffer, 1, moved), DosResult::FileNotOpen);
+}
+
+// The earlier file can be kept under a second name (UNTIN's BASE.BAK): an
+// earlier file of that name goes, and with no earlier file nothing is kept.
+TEST(FileReplacement, KeepsTheEarlierFileUnderASecondNameWhenAsked) {
+  TempDir dir;
+  writeFileText(dir.file("OLD.Dat"), "earlier");
+  writeFileText(dir.file("OLD.BAK"), "older still");
+  for (const char* text : {"first", "second"}) {
+    FileReplacement replacement;
+    ASSERT_EQ(beginReplacement(dir.file("OLD.Dat"), Durability::Synced, replacement),
+              DosResult::Ok);
+    std::size_t moved = 0;
+    ASSERT_EQ(writeFile(replacement.file, text, std::string(text).size(), moved), DosResult::Ok);
+    ASSERT_EQ(commitReplacement(replacement, dir.file("OLD.BAK")), DosResult::Ok);
+  }
+  EXPECT_EQ(readFileText(dir.file("OLD.Dat")), "second");
+  EXPECT_EQ(readFileText(dir.file("OLD.BAK")), "first");
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"OLD.BAK", "OLD.Dat"}));
+
+  FileReplacement replacement;
+  ASSERT_EQ(beginReplacement(dir.file("NEW.Dat"), Durability::Fast, replacement), DosResult::Ok);
+  ASSERT_EQ(commitReplacement(replacement, dir.file("NEW.BAK")), DosResult::Ok);
+  EXPECT_FALSE(fileExists(dir.file("NEW.BAK")));
 }
 
 }  // namespace

@@ -131,9 +131,10 @@ TEST(FileReplacement, CommitReplacesAndAbandonLeavesTheTarget) {
 
 TEST(HostPaths, DrivesAndAllThreeSeparators) {
   EXPECT_EQ(hostPathSyntax(), PathSyntax::Dos);
-  const char drive = currentDrive();
-  EXPECT_TRUE(drive >= 'A' && drive <= 'Z') << drive;
-  EXPECT_TRUE(currentDirectoryOfDrive(drive).has_value());
+  const std::optional<char> drive = currentDrive();
+  ASSERT_TRUE(drive.has_value());
+  EXPECT_TRUE(*drive >= 'A' && *drive <= 'Z') << *drive;
+  EXPECT_TRUE(currentDirectoryOfDrive(*drive).has_value());
   const BaseName name = cutExtension("C:FUN.DAT", "c:fun.dat");
   EXPECT_EQ(name.shown, "C:FUN");
   EXPECT_EQ(name.lookup, "c:FUN");
@@ -147,7 +148,8 @@ TEST(HostPaths, EachDriveKeepsItsOwnCurrentDirectory) {
   GetCurrentDirectoryW(MAX_PATH, before);
   const std::wstring inner = std::filesystem::path(dir.file("Inner")).wstring();
   ASSERT_TRUE(SetCurrentDirectoryW(inner.c_str()));
-  const std::optional<std::string> directory = currentDirectoryOfDrive(currentDrive());
+  const std::optional<std::string> directory =
+      currentDirectoryOfDrive(currentDrive().value_or('C'));
   SetCurrentDirectoryW(before);
   ASSERT_TRUE(directory.has_value());
   EXPECT_EQ(directory->substr(directory->size() - 6), "\\Inner");
