@@ -29,7 +29,7 @@ TEST(TextCheck, FindsTheSameWhateverTheSizeOfThePieces) {
                            "\r\nx|y\r\n%\r\n\r\n%" + std::string(45, 'd') + "\r\n\r\nend\r\x1a" +
                            "tail";
   const std::vector<std::string> whole = findingsOf(text, text.size());
-  EXPECT_EQ(whole.size(), 9u) << ::testing::PrintToString(whole);
+  EXPECT_EQ(whole.size(), 8u) << ::testing::PrintToString(whole);
   for (std::size_t piece = 1; piece < 12; ++piece) {
     EXPECT_EQ(findingsOf(text, piece), whole) << piece;
   }

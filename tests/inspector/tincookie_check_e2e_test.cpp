@@ -53,10 +53,11 @@ TEST_F(TincookieCheck, FindsEverySilentLossOfATextFile) {
       {"a NUL byte", std::string("A\0B\r\n", 5),
        "t.dat:1: binary data (a NUL byte): is this strfile's index?\n",
        "1 cookie, no description, 1 problem"},
-      {"CR CR LF: line ends converted twice", "A\r\r\nB\r\r\n",
+      {"CR CR LF: line ends converted twice, where they split a cookie",
+       "A\r\r\nB\r\r\nC\r\r\n\r\r\n",
        "t.dat:1: 2 lines end CR CR LF, the first here: line ends converted twice, so every line "
        "becomes a cookie of its own\n",
-       "2 cookies, no description, 1 problem"},
+       "3 cookies, no description, 1 problem"},
       {"a long line", "A\r\n" + line300 + "\r\n",
        "t.dat:2: line of 300 characters: TinFill keeps the first 255\n",
        "1 cookie, no description, 1 problem"},
