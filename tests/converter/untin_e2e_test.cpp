@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -199,21 +198,22 @@ TEST_F(UntinRun, ConvertsADatafileItMayOnlyRead) {
   EXPECT_EQ(testing::readFileBytes(dir.file("OLD.TIN")), datafile);
 }
 
+// As another user (where the tests run as root): root's datafile, readable by all.
 TEST_F(UntinRun, ConvertsADatafileOfAnotherOwnerThatItMayOnlyRead) {
   TIN_SKIP_WITHOUT(PosixPermissions);
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the datafile to another user";
-  // A directory that user may write in, outside the worktree that user may not reach.
-  const std::string place = "/tmp/untin-other-owner-" + std::to_string(getpid());
-  std::filesystem::create_directory(place);
-  chmod(place.c_str(), 0777);
-  testing::writeLegacyDatafile(place + "/OLD.TIN", sayings());
-  chmod((place + "/OLD.TIN").c_str(), 0644);  // root's, readable by all
-  ProgramOptions options = inDirectory(place);
+  TempDir place;  // under the system's temporary directory, which that user reaches
+  std::filesystem::permissions(place.path(), std::filesystem::perms::all);
+  testing::writeLegacyDatafile(place.file("OLD.TIN"), sayings());
+  std::filesystem::permissions(place.file("OLD.TIN"), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
+  ProgramOptions options = inDirectory(place.path());
   options.unprivileged = true;
   const ProgramRun run = untin({"old"}, options);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(testing::readFileText(place + "/OLD.Dat"), textFile("Old sayings", sayings().cookies));
-  std::filesystem::remove_all(place);
+  EXPECT_EQ(testing::readFileText(place.file("OLD.Dat")),
+            textFile("Old sayings", sayings().cookies));
 }
 
 // Windows' own refusal: another process holds the datafile with deny-all
