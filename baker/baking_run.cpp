@@ -96,7 +96,7 @@ int readCookies(BakingRun& run) {
     showFailure("Couldn't find " + run.base.shown + ".DAT");
     return BakingFailedExitCode;
   }
-  if (createFile(fileName(run, ".$$$"), run.workFile) != DosResult::Ok) {
+  if (createWorkFile(fileName(run, ".$$$"), run.workFile) != DosResult::Ok) {
     showFailure("Couldn't create " + run.base.shown + ".$$$");
     (void)closeReader(run.reader);
     return BakingFailedExitCode;
@@ -126,9 +126,11 @@ int readCookies(BakingRun& run) {
     run.cookieLengths.push_back(length);
     run.dataSize += length;
   }
-  if (!flushOutput(run.workOutput) || closeFile(run.workFile) != DosResult::Ok) {
-    return failReading(run, CookieWriteFailure);
-  }
+  if (!flushOutput(run.workOutput)) return failReading(run, CookieWriteFailure);
+  // Every body is in: from here on the work file outlives a failure, as it
+  // always has. It stays open until the copy, so that no other file can take
+  // its place under the name in between.
+  keepWorkFile();
   run.header.description = run.reader.description;
   (void)closeReader(run.reader);
   return BakedExitCode;
@@ -164,9 +166,7 @@ int writeDatafile(BakingRun& run) {
   run.header.dataOffset = dataOffsetFor(cookieCount);
   if (!flushOutput(out)) return failDatafileWrite(run);
 
-  if (openFile(fileName(run, ".$$$"), FileAccess::ReadWrite, run.workFile) != DosResult::Ok) {
-    return failCopy(run);
-  }
+  if (seekFile(run.workFile, 0) != DosResult::Ok) return failCopy(run);
   std::uint64_t copied = 0;
   if (copyFileBytes(run.workFile, datafile, run.dataSize, copied) != DosResult::Ok ||
       copied != run.dataSize) {

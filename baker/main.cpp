@@ -4,5 +4,6 @@
 int main(int argc, char** argv) {
   tin::guardStandardStreams();
   tin::installBreakHandling();
+  tin::installOutOfMemoryHandling(tin::OutOfMemoryLine);
   return tin::runBaker(argc, argv);
 }

@@ -28,6 +28,11 @@ INDEX_ENTRY_SIZE = 6
 LEGACY_INDEX_ENTRY_SIZE = 5
 LEGACY_BODY_LIMIT = 255
 MAX_LINE = 255
+# Bumped whenever the set of inputs changes, so that run-bench makes them anew.
+INPUTS_VERSION = 2
+SCATTERED_COOKIES = 2_000_000
+SCATTERED_DISTANCE = 400_000
+EMPTY_LINES = 10_000_000
 
 
 def scramble_key_from_source():
@@ -132,6 +137,28 @@ class LegacyDatafileWriter:
                 "converted_text_sha256": self.expected_text.hexdigest()}
 
 
+def write_scattered(path, key):
+    """An earlier-layout datafile of SCATTERED_COOKIES one-byte cookies whose
+    bodies alternate between two places SCATTERED_DISTANCE bytes apart: a
+    reader that keeps one window over the bodies reads a window per cookie."""
+    data_offset = HEADER_SIZE + LEGACY_INDEX_ENTRY_SIZE * SCATTERED_COOKIES
+    header = (short_string(LEGACY_TITLE, 32) + bytes([LEGACY_VERSION])
+              + short_string(LEGACY_DESCRIPTION, 40)
+              + struct.pack("<II", SCATTERED_COOKIES, data_offset))
+    pair = struct.pack("<IB", 0, 1) + struct.pack("<IB", SCATTERED_DISTANCE, 1)
+    data = bytearray(SCATTERED_DISTANCE + 1)
+    data[0] = ord("A") ^ key
+    data[SCATTERED_DISTANCE] = ord("B") ^ key
+    with open(path, "wb") as out:
+        out.write(header)
+        out.write(pair * (SCATTERED_COOKIES // 2))
+        out.write(data)
+    text = (b"%" + LEGACY_DESCRIPTION + CRLF + CRLF
+            + (b"A" + CRLF + CRLF + b"B" + CRLF + CRLF) * (SCATTERED_COOKIES // 2))
+    return {"cookies": SCATTERED_COOKIES, "size": os.path.getsize(path),
+            "converted_text_sha256": hashlib.sha256(text).hexdigest()}
+
+
 def generate(out_dir, count, seed, key):
     os.makedirs(out_dir, exist_ok=True)
     table = bytes(b ^ key for b in range(256))
@@ -155,6 +182,10 @@ def generate(out_dir, count, seed, key):
             data_size += len(body)
             legacy.add(legacy_lines(lines))
     legacy_expected = legacy.finish()
+    scattered = write_scattered(os.path.join(out_dir, "SCATTER.TIN"), key)
+    # Nothing but line ends: an import that keeps a record per line grows with them.
+    with open(os.path.join(out_dir, "empty-lines.txt"), "wb") as out:
+        out.write(b"\n" * EMPTY_LINES)
 
     expected = {
         "seed": seed,
@@ -169,6 +200,9 @@ def generate(out_dir, count, seed, key):
             "lengths_sha256": lengths_digest.hexdigest(),
         },
         "legacy": legacy_expected,
+        "scattered": scattered,
+        "empty_lines": EMPTY_LINES,
+        "inputs_version": INPUTS_VERSION,
     }
     # Written last: its presence marks a complete set of inputs.
     with open(os.path.join(out_dir, "expected.json"), "w", encoding="utf-8") as out:

@@ -49,6 +49,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian-copyright DESTINATION ${tinDocD
 install(FILES ${PROJECT_SOURCE_DIR}/examples/fun.dat ${PROJECT_SOURCE_DIR}/examples/OLD.TIN
         DESTINATION ${tinDocDir}/examples)
 
+# Bash completion, where bash-completion looks for it by the command's name;
+# one file serves all three programs.
+foreach(program IN LISTS TIN_INSTALLED_PROGRAMS)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/tinfill.bash
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ${program})
+endforeach()
+
 # Packages. The version is TinFill's; UNTIN keeps its own 1.0 in its banner.
 set(CPACK_PACKAGE_NAME tinfill)
 set(CPACK_PACKAGE_VENDOR "TinFill developers")

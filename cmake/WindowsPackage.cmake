@@ -1,11 +1,11 @@
-# The Windows programs as a .zip (cpack): the .exe files, the README and the
-# notes on Windows, the licence and the manual pages rendered to text in their
-# Windows wording (-rwindows=1: no signals, no man, no chmod).
+# The Windows programs as a .zip (cpack): the .exe files, the README with the
+# docs/ it links to (the notes on Windows among them), the licence and the
+# manual pages rendered to text in their Windows wording (-rwindows=1: no
+# signals, no man, no chmod).
 install(TARGETS TinFill UNTIN tincookie RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-if(EXISTS ${PROJECT_SOURCE_DIR}/docs/windows.md)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION docs)
-endif()
+file(GLOB tinDocuments CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${tinDocuments} DESTINATION docs)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 endif()

@@ -158,10 +158,10 @@ std::string_view fileNameOf(std::string_view path) {
 DosResult earlierTextDiffers(FileReplacement& replacement, bool& differs) {
   constexpr std::size_t ChunkSize = 64 * 1024;
   differs = false;
-  if (!replacement.targetExisted) return DosResult::Ok;
+  if (!replacement.replaced.exists) return DosResult::Ok;
   File earlier;
   // One that stood there must be compared: a failed open must not pass for none.
-  const DosResult opened = openFile(replacement.targetPath, FileAccess::Read, earlier);
+  const DosResult opened = openReplacedFile(replacement, earlier);
   if (opened != DosResult::Ok) return opened;
   std::uint64_t earlierSize = 0;
   std::uint64_t newSize = 0;

@@ -45,33 +45,41 @@ DosResult readFromHost(SharedFile& file, std::uint8_t* into, std::size_t count,
 }
 
 // The window that holds the byte at the read position, else the one to refill:
-// the least recently used, so that index reads and body reads keep one each.
-ReadWindow& windowFor(SharedFile& file, bool& holdsPosition) {
+// one that the read goes on from (its reads run front to back), else the least
+// recently used, so that each stream of reads keeps a window of its own.
+ReadWindow& windowFor(SharedFile& file, bool& holdsPosition, bool& goesOn) {
   ReadWindow* oldest = &file.windows[0];
+  ReadWindow* continued = nullptr;
   for (ReadWindow& window : file.windows) {
     if (file.position >= window.start && file.position - window.start < window.filled) {
       holdsPosition = true;
+      goesOn = true;
       return window;
     }
+    if (window.filled > 0 && file.position == window.start + window.filled) continued = &window;
     if (window.lastUse < oldest->lastUse) oldest = &window;
   }
   holdsPosition = false;
-  return *oldest;
+  goesOn = continued != nullptr;
+  return continued ? *continued : *oldest;
 }
 
 DosResult readBytes(SharedFile& file, std::uint8_t* into, std::size_t count, std::size_t& moved) {
   if (count >= SharedReadBufferSize) return readFromHost(file, into, count, moved);
   bool holdsPosition = false;
-  ReadWindow& window = windowFor(file, holdsPosition);
+  bool goesOn = false;
+  ReadWindow& window = windowFor(file, holdsPosition, goesOn);
   window.lastUse = ++file.readsServed;
   if (!holdsPosition || window.filled - (file.position - window.start) < count) {
-    // A read that runs past the window's end refills that same window, so
-    // each stream of reads goes on in its own window.
+    // A read that runs past the window's end refills that same window, with
+    // twice as much as before; a read that jumps starts small.
     if (!window.bytes)
       window.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(SharedReadBufferSize);
+    const std::size_t size =
+        goesOn ? std::min(window.readSize * 2, SharedReadBufferSize) : SharedFirstReadSize;
+    window.readSize = std::max(size, count);
     window.start = file.position;
-    const DosResult result =
-        readFromHost(file, window.bytes.get(), SharedReadBufferSize, window.filled);
+    const DosResult result = readFromHost(file, window.bytes.get(), window.readSize, window.filled);
     if (result != DosResult::Ok) return result;
   }
   const std::size_t offset = file.position - window.start;

@@ -20,15 +20,21 @@ namespace tin {
 inline constexpr std::uint8_t OpenRetries = 3;
 
 // Host-side read-ahead behind readShared/seekShared. Callers only ever see the
-// bytes, counts and results an unbuffered file would give them.
+// bytes, counts and results an unbuffered file would give them. A window
+// starts small where reads jump and doubles, up to its size, while the reads
+// in it go on front to back: the index and the bodies of an ordinary datafile
+// are read in a few large reads, and bodies scattered over the file cost one
+// small read each rather than a whole window's worth.
 inline constexpr std::size_t SharedReadBufferSize = 64 * 1024;
-inline constexpr std::size_t SharedReadWindows = 2;
+inline constexpr std::size_t SharedFirstReadSize = 4 * 1024;
+inline constexpr std::size_t SharedReadWindows = 4;
 
 // Bytes [start, start + filled) of the file, read ahead.
 struct ReadWindow {
   std::unique_ptr<std::uint8_t[]> bytes;
   std::uint64_t start = 0;
   std::size_t filled = 0;
+  std::size_t readSize = 0;  // what its last refill asked the host for
   std::uint64_t lastUse = 0;
 };
 
@@ -47,7 +53,8 @@ struct SharedFile {
   std::uint8_t openMode = 0;
   bool isOpen = false;
 
-  // Read-ahead: one window for each stream of reads (the index and the bodies).
+  // Read-ahead: a window for each stream of reads (the index, the bodies, and
+  // a few more for bodies that lie in more than one place).
   std::array<ReadWindow, SharedReadWindows> windows;
   std::uint64_t readsServed = 0;   // ages the windows
   std::uint64_t position = 0;      // where the next readShared starts, in bytes

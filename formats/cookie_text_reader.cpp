@@ -1,4 +1,9 @@
+// Every byte of the file is looked at once: one scan finds the next CR, LF or
+// Ctrl-Z, and a line that stands whole in the buffer is used where it stands,
+// its bytes copied once, into the cookie. Only a line that the buffer's edge
+// cuts, or one longer than a line can hold, is put together in reader.line.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "formats/cookie_text.h"
@@ -6,8 +11,42 @@
 namespace tin {
 namespace {
 
-// Makes sure a byte is buffered. False at the end of the file or when the read
-// failed (reader.failed tells which).
+bool isLineBreak(std::uint8_t byte) {
+  return byte == CarriageReturn || byte == LineFeed || byte == EndOfText;
+}
+
+// Sixteen bytes compared at once: the compiler's vector extension (GCC and
+// Clang) becomes SSE2 on x86-64 and the like elsewhere, with no host code here.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// The first CR, LF or Ctrl-Z in [from, end), or `end`.
+[[gnu::always_inline]] inline const std::uint8_t* findLineBreak(const std::uint8_t* from,
+                                                                const std::uint8_t* end) {
+  while (end - from >= 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, from, sizeof bytes);
+    // Each byte that is a line break becomes 0xFF, every other 0.
+    const auto breaks = (bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText);
+    std::uint64_t low;
+    std::uint64_t high;
+    std::memcpy(&low, &breaks, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&breaks) + 8, 8);
+    if ((low | high) != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return low != 0 ? from + std::countr_zero(low) / 8 : from + 8 + std::countr_zero(high) / 8;
+      }
+      break;  // found byte by byte below
+    }
+    from += 16;
+  }
+  for (; from < end; ++from) {
+    if (isLineBreak(*from)) return from;
+  }
+  return end;
+}
+
+// Makes sure a byte is buffered. False at the end of the input or when the
+// read failed (reader.failed tells which).
 bool fillBuffer(CookieTextReader& reader) {
   if (reader.next < reader.filled) return true;
   if (reader.hostEnded || reader.failed) return false;
@@ -15,19 +54,12 @@ bool fillBuffer(CookieTextReader& reader) {
   const DosResult result = readFile(reader.file, reader.buffer.get(), TextBufferSize, moved);
   reader.next = 0;
   reader.filled = moved;
-  if (result == DosResult::Ok && moved > 0) {
-    // The input ends in front of a Ctrl-Z: whatever stands behind it is never used.
-    if (const void* endOfText = std::memchr(reader.buffer.get(), EndOfText, moved)) {
-      reader.filled = static_cast<std::size_t>(static_cast<const std::uint8_t*>(endOfText) -
-                                               reader.buffer.get());
-      reader.hostEnded = true;
-    }
-    return reader.filled > 0;
-  }
+  if (result == DosResult::Ok && moved > 0) return true;
   if (result != DosResult::Ok) {
+    reader.filled = 0;
     reader.failed = true;
     reader.failure = result;
-  } else if (moved == 0) {
+  } else {
     // Nothing came: the end only if the file really ends here, else a read that
     // failed without saying so, which must not pass for the end of the collection.
     std::uint64_t position = 0;
@@ -43,73 +75,82 @@ bool fillBuffer(CookieTextReader& reader) {
   return false;
 }
 
-// The next byte, or -1 at the end of the input.
-int peekByte(CookieTextReader& reader) {
-  if (!fillBuffer(reader)) return -1;
-  return reader.buffer[reader.next];
+// The input ends in front of the Ctrl-Z at `at`: whatever stands behind it is never used.
+void endInputAt(CookieTextReader& reader, const std::uint8_t* at) {
+  reader.filled = static_cast<std::size_t>(at - reader.buffer.get());
+  reader.hostEnded = true;
 }
 
-// The buffer never holds a Ctrl-Z (fillBuffer ends the input in front of it).
-bool atEndOfInput(CookieTextReader& reader) { return !fillBuffer(reader); }
-
-// The first CR or LF among `count` bytes, or null: each of CR LF, CR and LF
-// ends a line, as the host's own text files end them.
-const std::uint8_t* findLineEnd(const std::uint8_t* begin, std::size_t count) {
-  const auto* carriageReturn =
-      static_cast<const std::uint8_t*>(std::memchr(begin, CarriageReturn, count));
-  const std::size_t before =
-      carriageReturn ? static_cast<std::size_t>(carriageReturn - begin) : count;
-  const auto* lineFeed = static_cast<const std::uint8_t*>(std::memchr(begin, LineFeed, before));
-  return lineFeed ? lineFeed : carriageReturn;
+// Consumes the line end at reader.next, if any: CR LF, CR or LF. A Ctrl-Z
+// there has already ended the input. Whether there was one.
+bool consumeLineEnd(CookieTextReader& reader) {
+  if (!fillBuffer(reader)) return false;
+  const std::uint8_t first = reader.buffer[reader.next];
+  if (first == LineFeed) {
+    ++reader.next;
+  } else if (first == CarriageReturn) {
+    ++reader.next;
+    if (fillBuffer(reader) && reader.buffer[reader.next] == LineFeed) ++reader.next;
+  } else {
+    return false;
+  }
+  return true;
 }
 
-// Advances past the bytes before the next line end, at most `limit` of them,
-// handing each run of them to `take`.
-template <typename Take>
-void scanToLineEnd(CookieTextReader& reader, std::size_t limit, Take take) {
-  while (limit > 0 && fillBuffer(reader)) {
+// Advances to the next line break, taking the bytes up to it into
+// reader.line as far as it has room. Ends the input at a Ctrl-Z.
+void takeLineSlowly(CookieTextReader& reader) {
+  Line& line = reader.line;
+  line.length = 0;
+  while (fillBuffer(reader)) {
     const std::uint8_t* begin = reader.buffer.get() + reader.next;
-    const std::uint8_t* end = begin + std::min(limit, reader.filled - reader.next);
-    const std::uint8_t* lineEnd = findLineEnd(begin, static_cast<std::size_t>(end - begin));
-    const std::uint8_t* stop = lineEnd ? lineEnd : end;
+    const std::uint8_t* end = reader.buffer.get() + reader.filled;
+    const std::uint8_t* stop = findLineBreak(begin, end);
+    const std::size_t room = LineCapacity - line.length;
     const auto count = static_cast<std::size_t>(stop - begin);
-    take(begin, count);
+    std::memcpy(line.chars.data() + line.length, begin, std::min(count, room));
+    line.length = static_cast<std::uint8_t>(line.length + std::min(count, room));
     reader.next += count;
-    limit -= count;
-    if (stop < end) return;
+    if (stop == end) continue;
+    if (*stop == EndOfText) endInputAt(reader, stop);
+    return;
   }
 }
 
-void readLine(CookieTextReader& reader, Line& line) {
-  // Most lines stand whole in the buffer, with the byte behind their line end.
-  const std::size_t available = reader.filled - reader.next;
+// A line that the buffer's edge cuts, or one longer than a line can hold.
+[[gnu::noinline]] std::string_view nextLineSlowly(CookieTextReader& reader) {
+  if (!fillBuffer(reader)) return {};
+  takeLineSlowly(reader);
+  if (consumeLineEnd(reader) || reader.line.length > 0) ++reader.linesRead;
+  return reader.line.view();
+}
+
+// The next line: at most LineCapacity characters, valid until the next call.
+// At the end of the input it is empty and nothing moves.
+[[gnu::always_inline]] inline std::string_view nextLine(CookieTextReader& reader) {
   const std::uint8_t* begin = reader.buffer.get() + reader.next;
-  if (const std::uint8_t* lineEnd = findLineEnd(begin, std::min(available, LineCapacity + 1))) {
-    const auto length = static_cast<std::size_t>(lineEnd - begin);
-    if (length + 1 < available) {
-      std::memcpy(line.chars.data(), begin, length);
-      line.length = static_cast<std::uint8_t>(length);
-      const bool crLf = begin[length] == CarriageReturn && begin[length + 1] == LineFeed;
-      reader.next += length + (crLf ? 2 : 1);
-      ++reader.linesRead;
-      return;
+  const std::uint8_t* bufferEnd = reader.buffer.get() + reader.filled;
+  // A line of up to 255 characters ends within the next 256 bytes.
+  const std::uint8_t* scanEnd =
+      begin + std::min<std::size_t>(LineCapacity + 1, static_cast<std::size_t>(bufferEnd - begin));
+  const std::uint8_t* stop = findLineBreak(begin, scanEnd);
+  if (stop < scanEnd) {
+    const auto length = static_cast<std::size_t>(stop - begin);
+    const std::uint8_t breakByte = *stop;
+    // A CR at the buffer's edge may be half of a CR LF: that line goes the slow way.
+    if (breakByte != CarriageReturn || stop + 1 < bufferEnd) {
+      reader.next += length;
+      if (breakByte == EndOfText) {
+        endInputAt(reader, stop);
+      } else {
+        reader.next += breakByte == CarriageReturn && stop[1] == LineFeed ? 2 : 1;
+      }
+      // A Ctrl-Z that no character stands in front of ends the input, not a line.
+      if (length > 0 || breakByte != EndOfText) ++reader.linesRead;
+      return {reinterpret_cast<const char*>(begin), length};
     }
   }
-  line.length = 0;
-  if (atEndOfInput(reader)) return;
-  scanToLineEnd(reader, LineCapacity, [&](const std::uint8_t* bytes, std::size_t count) {
-    std::memcpy(line.chars.data() + line.length, bytes, count);
-    line.length = static_cast<std::uint8_t>(line.length + count);
-  });
-  // The rest of a longer line is skipped.
-  scanToLineEnd(reader, SIZE_MAX, [](const std::uint8_t*, std::size_t) {});
-  if (peekByte(reader) == CarriageReturn) {
-    ++reader.next;
-    if (peekByte(reader) == LineFeed) ++reader.next;
-  } else if (peekByte(reader) == LineFeed) {
-    ++reader.next;
-  }
-  ++reader.linesRead;
+  return nextLineSlowly(reader);
 }
 
 void appendToCookie(CookieText& cookie, const void* bytes, std::size_t count) {
@@ -121,12 +162,27 @@ void appendToCookie(CookieText& cookie, const void* bytes, std::size_t count) {
   cookie.length += count;
 }
 
+// The line and, for a line shorter than LineCapacity, its separator.
+void appendLine(CookieText& cookie, std::string_view line) {
+  const std::size_t separators = line.size() < LineCapacity ? 1 : 0;
+  if (cookie.length + line.size() + separators <= cookie.bytes.size()) {
+    std::uint8_t* at = cookie.bytes.data() + cookie.length;
+    std::memcpy(at, line.data(), line.size());
+    if (separators > 0) at[line.size()] = LineSeparator;
+    cookie.length += line.size() + separators;
+    return;
+  }
+  appendToCookie(cookie, line.data(), line.size());
+  if (separators > 0) appendToCookie(cookie, &LineSeparator, 1);
+}
+
 }  // namespace
 
 DosResult openReader(CookieTextReader& reader, std::string_view path) {
   const DosResult result = openFile(path, FileAccess::Read, reader.file);
   if (result != DosResult::Ok) return result;
-  if (!reader.buffer) reader.buffer = std::make_unique<std::uint8_t[]>(TextBufferSize);
+  if (!reader.buffer)
+    reader.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(TextBufferSize);
   reader.filled = 0;
   reader.next = 0;
   reader.hostEnded = false;
@@ -138,21 +194,20 @@ DosResult openReader(CookieTextReader& reader, std::string_view path) {
 }
 
 ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie) {
-  Line& line = reader.line;
+  std::string_view line;
   for (;;) {
-    if (atEndOfInput(reader))
+    if (!fillBuffer(reader))
       return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::EndOfInput;
-    readLine(reader, line);
-    if (line.length == 0) continue;
-    if (line.chars[0] != '%') break;
-    assignText(reader.description, line.view().substr(1));
+    line = nextLine(reader);
+    if (line.empty()) continue;
+    if (line[0] != '%') break;
+    assignText(reader.description, line.substr(1));
   }
   cookie.length = 0;
   cookie.firstLine = reader.linesRead;
-  while (line.length > 0) {
-    appendToCookie(cookie, line.chars.data(), line.length);
-    if (line.length < LineCapacity) appendToCookie(cookie, &LineSeparator, 1);
-    readLine(reader, line);
+  while (!line.empty()) {
+    appendLine(cookie, line);
+    line = nextLine(reader);
   }
   // A cookie cut off by a failed read is not a cookie.
   return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::Cookie;

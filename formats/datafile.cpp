@@ -30,9 +30,16 @@ void decodeText(const std::uint8_t* in, ShortString<Capacity>& text) {
 }  // namespace
 
 void scrambleBytes(std::uint8_t* bytes, std::size_t count) {
-  // Eight bytes at a time: every body byte of a collection passes through here.
-  constexpr std::uint64_t WideKey = 0x0101010101010101ull * ScrambleKey;
+  // Every body byte of a collection passes through here, a cookie at a time.
+  // The inner loop's fixed count lets the compiler turn it into vector
+  // instructions even at -O2, whose cost model leaves a loop of unknown count
+  // alone (-fopt-info-vec shows it); the tail goes eight bytes at a time.
+  constexpr std::size_t Block = 32;
   std::size_t i = 0;
+  for (; i + Block <= count; i += Block) {
+    for (std::size_t j = 0; j < Block; ++j) bytes[i + j] ^= ScrambleKey;
+  }
+  constexpr std::uint64_t WideKey = 0x0101010101010101ull * ScrambleKey;
   for (; i + 8 <= count; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes + i, 8);

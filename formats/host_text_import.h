@@ -4,11 +4,15 @@
 // lines in front of the first cookie are the description there). Every
 // cookie the cookie text file can hold is kept, so that the written file bakes
 // into exactly these cookies; the others are left out, each with its reason.
-// Works on the file's bytes in memory; knows no file.
+// Fed the file's bytes front to back in pieces of any size; knows no file. It
+// holds one cookie at a time, and of a cookie that is left out only what the
+// reason needs, so its memory is bounded by the largest cookie kept.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,32 +25,110 @@ enum class CookieSeparator : std::uint8_t {
   EmptyLines,  // empty lines
 };
 
+struct LeftOutCookie {
+  std::uint64_t sourceLine = 0;  // the line that the reason is about
+  std::string reason;
+};
+
+// One line of the host file as the importer sees it: its first characters
+// (all of them up to LineCapacity + 1), its full length, the line end gone.
+struct HostLine {
+  std::string_view head;
+  std::uint64_t length = 0;
+};
+
+// Cuts the host file into lines at LF (a CR in front of it goes with it),
+// after a leading byte-order mark. Keeps only the head of a long line.
+struct HostLineSplitter {
+  std::uint64_t offset = 0;  // bytes fed so far
+  std::string head;          // the start of the line being read
+  std::uint64_t length = 0;  // its bytes so far
+  bool lastWasCr = false;    // its last byte so far is a CR
+};
+
+// Calls `take` for each line that ends in the piece.
+void splitHostLines(HostLineSplitter& splitter, std::string_view piece,
+                    const std::function<void(const HostLine&)>& take);
+// The last line, if it has no LF behind it.
+void finishHostLines(HostLineSplitter& splitter, const std::function<void(const HostLine&)>& take);
+
+// Whether a line that holds only '%' stands anywhere: a fortune file.
+struct PercentLineSearch {
+  HostLineSplitter splitter;
+  bool found = false;
+};
+void searchPercentLine(PercentLineSearch& search, std::string_view piece);
+void finishPercentLineSearch(PercentLineSearch& search);
+
+// Paragraphs: the '%' lines in front of the first cookie, as TinFill reads
+// them; the last one, without its '%', is the description.
+struct DescriptionSearch {
+  HostLineSplitter splitter;
+  bool done = false;   // the first cookie line has been seen
+  bool found = false;  // a description line stood in front of it
+  std::string description;
+  std::uint64_t line = 0;
+  std::uint64_t refusedLine = 0;  // a description line that would break its own line
+};
+void searchDescription(DescriptionSearch& search, std::string_view piece);
+void finishDescriptionSearch(DescriptionSearch& search);
+
+struct HostTextImport {
+  bool fortune = false;  // the separators are '%' lines (else empty lines)
+  // Paragraphs: '%' lines in front of the first cookie are the description,
+  // not a cookie (see DescriptionSearch).
+  bool skipsDescription = false;
+  bool pastDescription = false;
+  // Called with each kept cookie's lines (no CR, LF or '|' in them) and the
+  // 1-based line where it starts; the views last until the next piece.
+  std::function<void(const std::vector<std::string_view>& lines, std::uint64_t sourceLine)> keep;
+  std::function<void(const LeftOutCookie&)> leaveOut;
+
+  std::uint64_t cookiesKept = 0;
+  std::uint64_t cookiesLeftOut = 0;
+  // Cookies changed a little, so that the format can hold them.
+  std::uint64_t cookiesWithBlankedLines = 0;      // an empty line became a line of one blank
+  std::uint64_t cookiesWithEdgeLinesDropped = 0;  // empty lines at the start or end dropped
+
+  // The state of the reading, between two pieces.
+  HostLineSplitter splitter;
+  std::uint64_t line = 0;  // lines read so far
+  // The cookie being read.
+  bool started = false;         // a line of it has been read
+  std::uint64_t firstLine = 0;  // its first non-empty line, 0 while it has none
+  std::uint64_t leadingEmpty = 0;
+  std::uint64_t pendingEmpty = 0;  // empty lines behind its last non-empty line
+  bool blanked = false;
+  std::uint64_t textLength = 0;
+  std::uint64_t reasonLine = 0;  // 0: nothing found against it so far
+  std::string reason;
+  std::uint64_t fullLine = 0;  // its last non-empty line, if that has 255 characters
+  std::string fullLineReason;  // what else is wrong with that line, if anything
+  std::string text;            // its lines as kept, while it may still be kept
+  std::vector<std::size_t> lineEnds;
+  std::vector<std::string_view> keptLines;  // handed to `keep`
+};
+
+void importHostBytes(HostTextImport& import, std::string_view piece);
+void finishHostImport(HostTextImport& import);
+
+// The whole file in memory at once, for callers that hold it anyway.
 struct ImportedCookie {
   std::size_t firstLine = 0;  // index into ImportedText::lines
   std::size_t lineCount = 0;
   std::uint64_t sourceLine = 0;  // 1-based line of the host file where it starts
 };
 
-struct LeftOutCookie {
-  std::uint64_t sourceLine = 0;  // the line that the reason is about
-  std::string reason;
-};
-
 struct ImportedText {
-  bool fortune = false;  // the separators were '%' lines
-  // Paragraphs only: the last of the '%' lines in front of the first cookie,
-  // without its '%', as TinFill takes them for the description.
-  bool hasDescription = false;
-  std::string_view description;
-  std::vector<std::string_view> lines;  // the kept cookies' lines (views into the bytes)
+  bool fortune = false;                 // the separators were '%' lines
+  std::vector<std::string_view> lines;  // the kept cookies' lines (views into `storage`)
   std::vector<ImportedCookie> cookies;
   std::vector<LeftOutCookie> leftOut;
-  // Cookies changed a little, so that the format can hold them.
-  std::uint64_t cookiesWithBlankedLines = 0;      // an empty line became a line of one blank
-  std::uint64_t cookiesWithEdgeLinesDropped = 0;  // empty lines at the start or end dropped
+  std::uint64_t cookiesWithBlankedLines = 0;
+  std::uint64_t cookiesWithEdgeLinesDropped = 0;
+  std::deque<std::string> storage;
 };
 
-// The lines stay views into `bytes`, which must outlive the result.
 ImportedText importHostText(std::string_view bytes, CookieSeparator separator);
 
 }  // namespace tin

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/coding.h"
 #include "formats/cookie_text.h"
@@ -45,24 +46,63 @@ bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
 namespace {
 
 constexpr std::size_t WindowSize = 256 * 1024;
+// Where reads jump, a window starts this small and doubles while its reads go
+// on front to back: bodies scattered over the file cost a small read each.
+constexpr std::size_t FirstReadSize = 4 * 1024;
+// The index takes one; bodies that alternate between a few places keep one each.
+constexpr std::size_t DataWindows = 4;
 
 struct ReadWindow {
-  std::unique_ptr<std::uint8_t[]> bytes =
-      std::make_unique_for_overwrite<std::uint8_t[]>(WindowSize);
+  std::unique_ptr<std::uint8_t[]> bytes;
   std::uint64_t start = 0;
   std::size_t filled = 0;
+  std::size_t readSize = 0;  // what its last refill read
+  std::uint64_t lastUse = 0;
 };
 
+struct ReadWindows {
+  explicit ReadWindows(std::size_t count) : windows(count) {}
+  std::vector<ReadWindow> windows;
+  std::uint64_t uses = 0;
+};
+
+// The window that holds [position, position + count), else the one to refill:
+// the one whose bytes the read goes on from, else the least recently used.
+ReadWindow& windowFor(ReadWindows& set, std::uint64_t position, std::size_t count, bool& holds,
+                      bool& goesOn) {
+  ReadWindow* oldest = &set.windows.front();
+  ReadWindow* continued = nullptr;
+  holds = false;
+  for (ReadWindow& window : set.windows) {
+    if (position >= window.start && position < window.start + window.filled) {
+      holds = position + count <= window.start + window.filled;
+      goesOn = true;
+      return window;
+    }
+    if (window.filled > 0 && position == window.start + window.filled) continued = &window;
+    if (window.lastUse < oldest->lastUse) oldest = &window;
+  }
+  goesOn = continued != nullptr;
+  return continued ? *continued : *oldest;
+}
+
 // Points `out` at the `count` bytes at `position` (which lie inside the file,
-// count at most WindowSize), in the window or in a new window's worth read
-// there. A window over the data area is unscrambled whole as it is read, so
-// that bodies are used where they stand, even bodies that overlap.
-DosResult readThroughWindow(File& file, ReadWindow& window, std::uint64_t fileSize,
+// count at most WindowSize), in a window or in a refill of one read there. A
+// window over the data area is unscrambled whole as it is read, so that bodies
+// are used where they stand, even bodies that overlap.
+DosResult readThroughWindow(File& file, ReadWindows& set, std::uint64_t fileSize,
                             std::uint64_t position, std::size_t count, bool unscramble,
                             const std::uint8_t*& out) {
-  if (position < window.start || position + count > window.start + window.filled) {
+  bool holds = false;
+  bool goesOn = false;
+  ReadWindow& window = windowFor(set, position, count, holds, goesOn);
+  window.lastUse = ++set.uses;
+  if (!holds) {
+    if (!window.bytes) window.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(WindowSize);
+    const std::size_t size = goesOn ? std::min(window.readSize * 2, WindowSize) : FirstReadSize;
+    window.readSize = std::max(size, count);
     const auto wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(WindowSize, fileSize - position));
+        static_cast<std::size_t>(std::min<std::uint64_t>(window.readSize, fileSize - position));
     window.filled = 0;
     const DosResult result = readExactly(file, position, window.bytes.get(), wanted);
     if (result != DosResult::Ok) return result;
@@ -156,8 +196,8 @@ DosResult forEachDatafileCookie(File& file, std::uint64_t size, const CookieHead
                                 std::uint64_t* cutAt) {
   const Layout layout = layoutOf(header);
   const std::size_t entrySize = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
-  ReadWindow indexWindow;
-  ReadWindow dataWindow;
+  ReadWindows indexWindow(1);
+  ReadWindows dataWindow(DataWindows);
   if (cutAt != nullptr) *cutAt = header.cookieCount;
   for (std::uint32_t number = 0; number < header.cookieCount; ++number) {
     const std::uint64_t entryAt = indexEntryPosition(layout, number);

@@ -1,6 +1,11 @@
 // import: a host text file (fortune format or paragraphs, LF or CR LF line
-// ends; "-" for standard input) as a cookie text file on standard output. The file is read whole:
-// with --strict nothing may be written before every cookie is known to fit.
+// ends) as a cookie text file on standard output. The file is read in pieces,
+// one cookie held at a time; it is read a second time when the separators must
+// be known first (the file decides them) or when, with --strict, nothing may be
+// written before every cookie is known to fit. What cannot be read twice (a
+// pipe) is read whole into memory once.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "formats/cookie_exchange.h"
@@ -14,77 +19,177 @@
 namespace tin {
 namespace {
 
-// Reads up to the end rather than trusting the size: a pipe has none.
-DosResult readWholeFile(std::string_view name, std::string& bytes, bool& opened) {
-  constexpr std::size_t ReadSize = 256 * 1024;
+constexpr std::size_t ReadSize = 256 * 1024;
+
+// The file, read front to back as often as needed.
+struct ImportSource {
   File file;
+  bool rereadable = false;
+  std::string whole;  // a source that cannot be read again, read whole
+  std::unique_ptr<char[]> buffer;
+};
+
+// Reads up to the end rather than trusting the size: a pipe has none.
+DosResult readWhole(ImportSource& source) {
+  for (;;) {
+    const std::size_t filled = source.whole.size();
+    source.whole.resize(filled + ReadSize);
+    std::size_t moved = 0;
+    const DosResult result = readFile(source.file, source.whole.data() + filled, ReadSize, moved);
+    source.whole.resize(filled + moved);
+    if (result != DosResult::Ok || moved == 0) return result;
+  }
+}
+
+DosResult openSource(std::string_view name, ImportSource& source, bool& opened) {
   opened = false;
-  DosResult result = name == "-" ? openStandardInput(file) : openFile(name, FileAccess::Read, file);
+  const DosResult result =
+      name == "-" ? openStandardInput(source.file) : openFile(name, FileAccess::Read, source.file);
   if (result != DosResult::Ok) return result;
   opened = true;
   std::uint64_t size = 0;
-  if (fileSize(file, size) == DosResult::Ok) bytes.reserve(static_cast<std::size_t>(size));
-  for (;;) {
-    const std::size_t filled = bytes.size();
-    bytes.resize(filled + ReadSize);
-    std::size_t moved = 0;
-    result = readFile(file, bytes.data() + filled, ReadSize, moved);
-    bytes.resize(filled + moved);
-    if (result != DosResult::Ok || moved == 0) break;
+  source.rereadable =
+      fileSize(source.file, size) == DosResult::Ok && seekFile(source.file, 0) == DosResult::Ok;
+  if (source.rereadable) {
+    source.buffer = std::make_unique_for_overwrite<char[]>(ReadSize);
+    return DosResult::Ok;
   }
-  const DosResult closed = closeFile(file);
-  return result != DosResult::Ok ? result : closed;
+  return readWhole(source);
+}
+
+// Hands the file to `take` front to back, piece by piece, until `take` says
+// it has seen enough.
+DosResult readPieces(ImportSource& source, const std::function<bool(std::string_view)>& take) {
+  if (!source.rereadable) {
+    take(source.whole);
+    return DosResult::Ok;
+  }
+  DosResult result = seekFile(source.file, 0);
+  while (result == DosResult::Ok) {
+    std::size_t moved = 0;
+    result = readFile(source.file, source.buffer.get(), ReadSize, moved);
+    if (result != DosResult::Ok || moved == 0) break;
+    if (!take({source.buffer.get(), moved})) break;
+  }
+  return result;
 }
 
 std::string cookies(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " cookie" : " cookies");
 }
 
+void reportChanges(std::string_view name, const HostTextImport& import) {
+  if (import.cookiesWithBlankedLines > 0) {
+    reportProblem(name, cookies(import.cookiesWithBlankedLines) +
+                            " with empty lines: each empty line became a line of one blank");
+  }
+  if (import.cookiesWithEdgeLinesDropped > 0) {
+    reportProblem(name, cookies(import.cookiesWithEdgeLinesDropped) +
+                            " with empty lines at the start or end: those lines were dropped");
+  }
+}
+
+void reportLeftOut(std::string_view name, const HostTextImport& import, bool strict) {
+  reportProblem(name, cookies(import.cookiesKept) + " kept, " +
+                          std::to_string(import.cookiesLeftOut) + " left out" +
+                          (strict ? ": nothing written (--strict)" : ""));
+}
+
+int failedRead(std::string_view name, DosResult result) {
+  reportProblem(name, "cannot read: " + describeFailure(result));
+  return NotSoundExitCode;
+}
+
 }  // namespace
 
 int importHostFile(std::string_view name, const ImportOptions& options) {
-  std::string bytes;
+  ImportSource source;
   bool opened = false;
-  if (const DosResult result = readWholeFile(name, bytes, opened); result != DosResult::Ok) {
+  if (const DosResult result = openSource(name, source, opened); result != DosResult::Ok) {
     reportProblem(name, (opened ? "cannot read: " : "cannot open: ") + describeFailure(result));
     return NotSoundExitCode;
   }
-  const ImportedText text = importHostText(bytes, options.separator);
-  for (const LeftOutCookie& cookie : text.leftOut) {
+  bool fortune = options.separator == CookieSeparator::Percent;
+  if (options.separator == CookieSeparator::Decide) {
+    PercentLineSearch search;
+    const DosResult result = readPieces(source, [&](std::string_view piece) {
+      searchPercentLine(search, piece);
+      return !search.found;
+    });
+    if (result != DosResult::Ok) return failedRead(name, result);
+    finishPercentLineSearch(search);
+    fortune = search.found;
+  }
+  const auto leaveOut = [&](const LeftOutCookie& cookie) {
     reportProblemAt(name, cookie.sourceLine, "cookie left out: " + cookie.reason);
-  }
-  if (text.cookiesWithBlankedLines > 0) {
-    reportProblem(name, cookies(text.cookiesWithBlankedLines) +
-                            " with empty lines: each empty line became a line of one blank");
-  }
-  if (text.cookiesWithEdgeLinesDropped > 0) {
-    reportProblem(name, cookies(text.cookiesWithEdgeLinesDropped) +
-                            " with empty lines at the start or end: those lines were dropped");
-  }
-  if (!text.leftOut.empty()) {
-    reportProblem(name, cookies(text.cookies.size()) + " kept, " +
-                            std::to_string(text.leftOut.size()) + " left out" +
-                            (options.strict ? ": nothing written (--strict)" : ""));
-    if (options.strict) return NotSoundExitCode;
+  };
+  if (options.strict) {
+    HostTextImport trial;
+    trial.fortune = fortune;
+    trial.leaveOut = leaveOut;
+    const DosResult result = readPieces(source, [&](std::string_view piece) {
+      importHostBytes(trial, piece);
+      return true;
+    });
+    if (result != DosResult::Ok) return failedRead(name, result);
+    finishHostImport(trial);
+    if (trial.cookiesLeftOut > 0) {
+      reportChanges(name, trial);
+      reportLeftOut(name, trial, true);
+      return NotSoundExitCode;
+    }
   }
 
   StandardOutput out;
   if (!startStandardOutput(out)) return NotSoundExitCode;
   CookieTextWriter writer;
   startWriter(writer, out.file);
+  // Paragraphs: the file's own description, unless one is given.
+  DescriptionSearch found;
+  if (!fortune) {
+    const DosResult searched = readPieces(source, [&](std::string_view piece) {
+      searchDescription(found, piece);
+      return !found.done;
+    });
+    if (searched != DosResult::Ok) return failedRead(name, searched);
+    finishDescriptionSearch(found);
+  }
   Description description;
-  // A description given on the command line wins over the file's own.
-  assignText(description, options.description.empty() && text.hasDescription ? text.description
-                                                                             : options.description);
+  assignText(description, options.description.empty() && found.found
+                              ? std::string_view(found.description)
+                              : options.description);
   writeDescription(writer, description);
-  for (const ImportedCookie& cookie : text.cookies) {
-    writeCookieLines(writer, text.lines.data() + cookie.firstLine, cookie.lineCount);
-  }
-  if (finishWriter(writer) != DosResult::Ok) {
-    out.output.failed = true;
-    out.output.failure = writer.output.failure;
-  }
-  return finishStandardOutput(out, text.leftOut.empty() ? SoundExitCode : NotSoundExitCode);
+  HostTextImport import;
+  import.fortune = fortune;
+  import.skipsDescription = !fortune;
+  import.leaveOut = leaveOut;
+  import.keep = [&](const std::vector<std::string_view>& lines, std::uint64_t) {
+    writeCookieLines(writer, lines.data(), lines.size());
+};
+DosResult result = readPieces(source, [&](std::string_view piece) {
+  importHostBytes(import, piece);
+  return true;
+});
+int exitCode = SoundExitCode;
+if (found.refusedLine != 0) {
+  reportProblemAt(name, found.refusedLine, "description left out: it holds a CR or Ctrl-Z");
+  exitCode = NotSoundExitCode;
 }
+if (result != DosResult::Ok) {
+  exitCode = failedRead(name, result);
+} else {
+  finishHostImport(import);
+  reportChanges(name, import);
+  if (import.cookiesLeftOut > 0) {
+    reportLeftOut(name, import, false);
+    exitCode = NotSoundExitCode;
+  }
+}
+if (finishWriter(writer) != DosResult::Ok) {
+  out.output.failed = true;
+  out.output.failure = writer.output.failure;
+}
+return finishStandardOutput(out, exitCode);
+}  // namespace tin
 
 }  // namespace tin

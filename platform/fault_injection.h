@@ -10,7 +10,9 @@
 namespace tin {
 
 // Rename is a replacement's commit; Sync is a flush of a file or of a
-// directory to the disk; Truncate empties a file that was opened whole first.
+// directory to the disk; Truncate empties a file that was opened whole first;
+// Inspect is a look at a file just created or opened, or at what stands under
+// a name just before the commit gives it a file.
 enum class FileOperation : std::uint8_t {
   Open,
   Create,
@@ -22,8 +24,9 @@ enum class FileOperation : std::uint8_t {
   Rename,
   Sync,
   Truncate,
+  Inspect,
 };
-inline constexpr int FileOperationKinds = 10;
+inline constexpr int FileOperationKinds = 11;
 
 enum class FaultEffect : std::uint8_t {
   Fail,       // the call fails with `code` and moves nothing

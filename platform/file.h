@@ -42,6 +42,16 @@ DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& f
 // every check is made on the opened file itself, so no other process can swap
 // the file between a check and the emptying.
 DosResult createFile(std::string_view path, File& file);
+// Creates a work file that belongs to this run alone: exclusively, never
+// through a link, readable and writable by its owner only. A file already
+// under the name (a work file an earlier run left) is emptied and used only
+// when it is a regular file of this user's, with no other name, reached
+// without a link; anything else is refused with AccessDenied and left as it
+// is. Until keepWorkFile, a break or an ending signal erases it, and so does
+// a failure of this call after the file was created.
+DosResult createWorkFile(std::string_view path, File& file);
+// The work file holds what it must: from here on a break leaves it in place.
+void keepWorkFile();
 
 // Reads up to `count` bytes; fewer only at the end of the file or on failure.
 DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved);

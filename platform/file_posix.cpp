@@ -16,6 +16,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/name_lookup.h"
+#include "platform/pending_temporary.h"
 
 namespace tin {
 namespace {
@@ -137,6 +138,57 @@ DosResult createFile(std::string_view path, File& file) {
   file.descriptor = descriptor;
   return DosResult::Ok;
 }
+
+DosResult createWorkFile(std::string_view path, File& file) {
+  const InjectedFault fault = nextFault(FileOperation::Create);
+  if (fault.fires) return fault.code;
+  file = File{};
+  std::string hostPath;
+  const DosResult found = lookUpName(path, hostPath);
+  if (found != DosResult::Ok) return found;
+  // Never through a link, and without waiting on a FIFO, so that the checks
+  // below see the very file that will be emptied.
+  const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+  bool created = true;
+  int descriptor = openRetrying(hostPath, flags | O_CREAT | O_EXCL, 0600);
+  if (descriptor < 0 && errno == EEXIST) {
+    created = false;
+    descriptor = openRetrying(hostPath, flags);
+  }
+  if (descriptor < 0) return errno == ELOOP ? DosResult::AccessDenied : dosResultFromErrno(errno);
+  if (created) notePendingWorkFile(hostPath);
+  const auto refuse = [&](DosResult result) {
+    // What this call created goes again; what it found stays.
+    if (created) {
+      ::unlink(hostPath.c_str());
+      forgetPendingWorkFile();
+    }
+    return closeAndRefuse(descriptor, result);
+  };
+  const InjectedFault inspectFault = nextFault(FileOperation::Inspect);
+  if (inspectFault.fires) return refuse(inspectFault.code);
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0) return refuse(dosResultFromErrno(errno));
+  if (!created) {
+    // Another user's file, or one with a second name, would hand the bodies to
+    // someone else: only a stale work file of this user's is taken over.
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid() || info.st_nlink != 1 ||
+        isReadOnly(info)) {
+      return refuse(DosResult::AccessDenied);
+    }
+    const InjectedFault truncateFault = nextFault(FileOperation::Truncate);
+    if (truncateFault.fires) return refuse(truncateFault.code);
+    if (::ftruncate(descriptor, 0) != 0) return refuse(dosResultFromErrno(errno));
+    (void)::fchmod(descriptor, 0600);  // private from here on, as a new one is
+    notePendingWorkFile(hostPath);
+  }
+  ::fcntl(descriptor, F_SETFL, O_RDWR);  // blocking again
+  if (created) noteCreatedFile(descriptor);
+  file.descriptor = descriptor;
+  return DosResult::Ok;
+}
+
+void keepWorkFile() { forgetPendingWorkFile(); }
 
 DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved) {
   moved = 0;

@@ -1,54 +1,133 @@
 // Replacement on POSIX: a temporary created with O_EXCL beside the target, and
-// rename(2), which swaps the name over in one step.
+// a rename, which swaps the name over in one step. Every name is taken relative
+// to the descriptor of the directory that holds it, so that what the checks
+// looked at is what the commit acts on, and no path is looked up twice.
 #include <fcntl.h>
+#include <grp.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/created_files_posix.h"
 #include "platform/fault_injection.h"
 #include "platform/file_replacement.h"
 #include "platform/name_lookup.h"
+#include "platform/pending_posix.h"
 #include "platform/pending_temporary.h"
 
 namespace tin {
 namespace {
 
-// Symbolic links followed by hand, as the kernel does: a link that points
-// nowhere yet still names the file to create.
+// As many links as the kernel follows before it answers ELOOP.
 constexpr int MaxLinksFollowed = 40;
 constexpr int TemporaryNameAttempts = 100;
 
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return path.substr(0, slash + 1);  // with its '/', "/" for the root
+DosResult closeAndFail(int descriptor, DosResult result) {
+  if (descriptor >= 0) ::close(descriptor);
+  return result;
 }
 
-// Follows symbolic links from `path` to the file they end at. `existing` tells
-// whether a file stands there; `info` is its status then.
-DosResult followLinks(std::string& path, bool& existing, struct stat& info) {
-  for (int followed = 0; followed <= MaxLinksFollowed; ++followed) {
-    if (lstat(path.c_str(), &info) != 0) {
-      if (errno != ENOENT) return dosResultFromErrno(errno);
-      existing = false;
-      return DosResult::Ok;
+// Opens the directory part of `path` (relative to `base`) and gives the last
+// component. The directory is opened for looking up names only, so that one
+// that may be searched but not listed still serves.
+DosResult openDirectoryOf(int base, const std::string& path, int& directory, std::string& name) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directoryPart =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+  directory = ::openat(base, directoryPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return dosResultFromErrno(errno);
+  return DosResult::Ok;
+}
+
+// Whether a link may be followed: the rule the kernel applies to links in
+// shared directories (fs.protected_symlinks), applied whatever the machine's
+// setting. A link another user planted in a sticky, world-writable directory
+// would otherwise turn this user's writes onto a file of the planter's choice.
+bool mayFollow(const struct stat& link, const struct stat& directory) {
+  const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == geteuid() || link.st_uid == directory.st_uid;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Resolves the output name to the directory and name of the file to replace:
+// the name itself, or the file a link under it ends at. `info` is that file's
+// status when `existing`.
+DosResult resolveTarget(const std::string& hostPath, int& directory, std::string& name,
+                        bool& existing, struct stat& info) {
+  existing = false;
+  DosResult result = openDirectoryOf(AT_FDCWD, hostPath, directory, name);
+  if (result != DosResult::Ok) return result;
+  if (name.empty()) return closeAndFail(directory, DosResult::AccessDenied);  // a directory's path
+  const int firstDirectory = ::dup(directory);
+  if (firstDirectory < 0) return closeAndFail(directory, dosResultFromErrno(errno));
+  const std::string firstName = name;
+  bool followed = false;
+  for (int links = 0;; ++links) {
+    if (::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Nothing under the name: it is created. A link that ends nowhere is
+      // refused, so that no file is ever created through one.
+      result = errno == ENOENT && !followed ? DosResult::Ok
+               : errno == ENOENT            ? DosResult::AccessDenied
+                                            : dosResultFromErrno(errno);
+      break;
     }
     if (!S_ISLNK(info.st_mode)) {
       existing = true;
-      return DosResult::Ok;
+      break;
+    }
+    struct stat directoryInfo {};
+    if (links == MaxLinksFollowed || ::fstat(directory, &directoryInfo) != 0 ||
+        !mayFollow(info, directoryInfo)) {
+      result = DosResult::AccessDenied;
+      break;
     }
     std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) return dosResultFromErrno(errno);
-    if (static_cast<std::size_t>(length) >= target.size()) return DosResult::PathNotFound;
+    const ssize_t length = ::readlinkat(directory, name.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+      result = DosResult::AccessDenied;
+      break;
+    }
     target.resize(static_cast<std::size_t>(length));
-    path = (!target.empty() && target.front() == '/') ? target : directoryOf(path) + target;
+    const std::string last = target.substr(target.rfind('/') + 1);
+    if (last.empty() || last == "." || last == "..") {  // ends at a directory
+      result = DosResult::AccessDenied;
+      break;
+    }
+    int next = -1;
+    result = openDirectoryOf(directory, target, next, name);
+    ::close(directory);
+    directory = next;
+    if (result != DosResult::Ok) break;
+    followed = true;
   }
-  return DosResult::PathNotFound;  // a loop of links, as ELOOP would say
+  if (result == DosResult::Ok && existing && followed) {
+    // The kernel's own open of the name, links and its own rules followed, must
+    // reach the same file: its refusal (EACCES, ELOOP) is the answer.
+    const int reached = ::openat(firstDirectory, firstName.c_str(), O_PATH | O_CLOEXEC);
+    struct stat reachedInfo {};
+    if (reached < 0) {
+      result = errno == ENOENT ? DosResult::AccessDenied : dosResultFromErrno(errno);
+    } else if (::fstat(reached, &reachedInfo) != 0 || !sameFile(reachedInfo, info)) {
+      result = DosResult::AccessDenied;
+    }
+    if (reached >= 0) ::close(reached);
+  }
+  ::close(firstDirectory);
+  if (result != DosResult::Ok && directory >= 0) {
+    ::close(directory);
+    directory = -1;
+  }
+  return result;
 }
 
 // Six characters that differ between processes and between calls, for a
@@ -66,12 +145,74 @@ std::string uniqueSuffix(unsigned attempt) {
   return suffix;
 }
 
-DosResult syncDirectoryOf(const std::string& path) {
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+bool isOneOfMyGroups(gid_t group) {
+  if (group == getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.end();
+}
+
+// The replaced file's owner and group where this user may keep them, then its
+// permission bits; a new file gets what the umask gives one. Set-user-ID,
+// set-group-ID and sticky bits are never carried over to a file this run wrote.
+// Best effort: a file system that keeps no owners or modes keeps the file's own.
+void giveFinalAttributes(const FileReplacement& replacement) {
+  const int descriptor = replacement.file.descriptor;
+  const ReplacedFile& replaced = replacement.replaced;
+  if (!replaced.exists) {
+    (void)::fchmod(descriptor, 0666 & ~currentUmask());
+    return;
+  }
+  if (geteuid() == 0) {
+    (void)::fchown(descriptor, replaced.owner, replaced.group);
+  } else if (replaced.group != getegid() && isOneOfMyGroups(replaced.group)) {
+    (void)::fchown(descriptor, static_cast<uid_t>(-1), replaced.group);
+  }
+  (void)::fchmod(descriptor, replaced.permissions & 0777);
+}
+
+// Whether the name still holds the file the checks looked at, or still nothing.
+DosResult checkNameUnchanged(const FileReplacement& replacement) {
+  const InjectedFault fault = nextFault(FileOperation::Inspect);
+  if (fault.fires) return fault.code;
+  struct stat info {};
+  if (::fstatat(replacement.directory, replacement.targetPath.c_str(), &info,
+                AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return dosResultFromErrno(errno);
+    return replacement.replaced.exists ? DosResult::AccessDenied : DosResult::Ok;
+  }
+  const bool same = replacement.replaced.exists && info.st_dev == replacement.replaced.device &&
+                    info.st_ino == replacement.replaced.inode;
+  return same ? DosResult::Ok : DosResult::AccessDenied;
+}
+
+DosResult renameOntoTarget(const FileReplacement& replacement) {
+  const InjectedFault fault = nextFault(FileOperation::Rename);
+  if (fault.fires) return fault.code;
+  const int directory = replacement.directory;
+  const char* from = replacement.temporaryPath.c_str();
+  const char* to = replacement.targetPath.c_str();
+  if (!replacement.replaced.exists) {
+    // Where there was nothing, nothing may have come in the meantime.
+    if (::renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) return DosResult::Ok;
+    if (errno != EINVAL && errno != ENOSYS) return dosResultFromErrno(errno);
+  }
+  if (::renameat(directory, from, directory, to) != 0) return dosResultFromErrno(errno);
+  return DosResult::Ok;
+}
+
+DosResult syncDirectory(int directory) {
   const InjectedFault fault = nextFault(FileOperation::Sync);
   if (fault.fires) return fault.code;
-  const std::string directory = directoryOf(path);
-  const int descriptor =
-      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int descriptor = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory this user may write but not read cannot be opened to be synced:
   // the rename stands, and the file system writes it out in its own time.
   if (descriptor < 0 && errno == EACCES) return DosResult::Ok;
@@ -83,6 +224,11 @@ DosResult syncDirectoryOf(const std::string& path) {
   return synced || error == EINVAL ? DosResult::Ok : dosResultFromErrno(error);
 }
 
+void closeDirectory(FileReplacement& replacement) {
+  if (replacement.directory >= 0) ::close(replacement.directory);
+  replacement.directory = -1;
+}
+
 }  // namespace
 
 FileReplacement::~FileReplacement() { abandonReplacement(*this); }
@@ -90,48 +236,53 @@ FileReplacement::~FileReplacement() { abandonReplacement(*this); }
 DosResult beginReplacement(std::string_view path, Durability durability,
                            FileReplacement& replacement) {
   abandonReplacement(replacement);
+  closeDirectory(replacement);
   const InjectedFault fault = nextFault(FileOperation::Create);
   if (fault.fires) return fault.code;
 
-  std::string target;
-  DosResult result = lookUpName(path, target);
+  std::string hostPath;
+  DosResult result = lookUpName(path, hostPath);
   if (result != DosResult::Ok) return result;
+  int directory = -1;
+  std::string name;
   bool existing = false;
   struct stat info {};
-  result = followLinks(target, existing, info);
+  result = resolveTarget(hostPath, directory, name, existing, info);
   if (result != DosResult::Ok) return result;
-  if (existing) {
-    if (!S_ISREG(info.st_mode)) return DosResult::AccessDenied;
-    if ((info.st_mode & S_IWUSR) == 0) return DosResult::AccessDenied;
+  if (existing && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
+    return closeAndFail(directory, DosResult::AccessDenied);
   }
 
-  const std::string stem = target + ".tmp-";
+  const std::string stem = name + ".tmp-";
   std::string temporary;
   int descriptor = -1;
   for (unsigned attempt = 0; attempt < TemporaryNameAttempts && descriptor < 0; ++attempt) {
     temporary = stem + uniqueSuffix(attempt);
-    const mode_t mode = existing ? (info.st_mode & 0777) : 0666;
+    // Private until whole: the bits it is to have come just before the commit.
     do {
-      descriptor =
-          ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      descriptor = ::openat(directory, temporary.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0 && errno != EEXIST) return dosResultFromErrno(errno);
+    if (descriptor < 0 && errno != EEXIST)
+      return closeAndFail(directory, dosResultFromErrno(errno));
   }
-  if (descriptor < 0) return DosResult::AccessDenied;
-  notePendingTemporary(temporary);
-  if (existing) {
-    // The umask narrowed the bits given at creation; the replaced file's are wanted.
-    (void)::fchmod(descriptor, info.st_mode & 07777);
-    if (info.st_uid != geteuid() || info.st_gid != getegid()) {
-      (void)::fchown(descriptor, info.st_uid, info.st_gid);  // works for root only
-    }
-  }
+  if (descriptor < 0) return closeAndFail(directory, DosResult::AccessDenied);
+  notePendingTemporaryAt(directory, temporary);
   noteCreatedFile(descriptor);
   replacement.file.descriptor = descriptor;
-  replacement.targetPath = target;
+  replacement.directory = directory;
+  replacement.targetPath = name;
   replacement.temporaryPath = temporary;
   replacement.durability = durability;
-  replacement.targetExisted = existing;
+  replacement.replaced = ReplacedFile{};
+  if (existing) {
+    replacement.replaced = {true,
+                            static_cast<std::uint64_t>(info.st_dev),
+                            static_cast<std::uint64_t>(info.st_ino),
+                            info.st_uid,
+                            info.st_gid,
+                            static_cast<std::uint32_t>(info.st_mode & 07777)};
+  }
   return DosResult::Ok;
 }
 
@@ -139,11 +290,13 @@ namespace {
 
 // The earlier file gets its second name through a hard link under a temporary
 // name, renamed over `keepAs`: the target keeps the earlier file meanwhile.
-DosResult keepEarlierFile(const std::string& target, std::string_view keepAs) {
+// The link is made from the very file the checks looked at, in its directory.
+DosResult keepEarlierFile(const FileReplacement& replacement, std::string_view keepAs) {
   const std::string keep(keepAs);
   const std::string linked = keep + ".tmp-" + std::to_string(::getpid());
   ::unlink(linked.c_str());
-  if (::link(target.c_str(), linked.c_str()) != 0) {
+  if (::linkat(replacement.directory, replacement.targetPath.c_str(), AT_FDCWD, linked.c_str(),
+               0) != 0) {
     return errno == ENOENT ? DosResult::Ok : dosResultFromErrno(errno);  // nothing to keep
   }
   if (::rename(linked.c_str(), keep.c_str()) != 0) {
@@ -156,8 +309,26 @@ DosResult keepEarlierFile(const std::string& target, std::string_view keepAs) {
 
 }  // namespace
 
+DosResult openReplacedFile(const FileReplacement& replacement, File& file) {
+  if (!replacement.replaced.exists) return DosResult::FileNotFound;
+  const int descriptor = ::openat(replacement.directory, replacement.targetPath.c_str(),
+                                  O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (descriptor < 0) return dosResultFromErrno(errno);
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 ||
+      static_cast<std::uint64_t>(info.st_dev) != replacement.replaced.device ||
+      static_cast<std::uint64_t>(info.st_ino) != replacement.replaced.inode) {
+    ::close(descriptor);
+    return DosResult::AccessDenied;
+  }
+  file = File{};
+  file.descriptor = descriptor;
+  return DosResult::Ok;
+}
+
 DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs) {
   if (!isPending(replacement)) return DosResult::FileNotOpen;
+  giveFinalAttributes(replacement);
   DosResult result = DosResult::Ok;
   if (replacement.durability == Durability::Synced) {
     const InjectedFault fault = nextFault(FileOperation::Sync);
@@ -168,33 +339,33 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
     }
   }
   if (result == DosResult::Ok) result = closeFile(replacement.file);
-  if (result == DosResult::Ok && !keepEarlierAs.empty()) {
-    result = keepEarlierFile(replacement.targetPath, keepEarlierAs);
+  if (result == DosResult::Ok) result = checkNameUnchanged(replacement);
+  if (result == DosResult::Ok && !keepEarlierAs.empty() && replacement.replaced.exists) {
+    result = keepEarlierFile(replacement, keepEarlierAs);
   }
-  if (result == DosResult::Ok) {
-    const InjectedFault fault = nextFault(FileOperation::Rename);
-    if (fault.fires) {
-      result = fault.code;
-    } else if (::rename(replacement.temporaryPath.c_str(), replacement.targetPath.c_str()) != 0) {
-      result = dosResultFromErrno(errno);
-    }
-  }
+  if (result == DosResult::Ok) result = renameOntoTarget(replacement);
   if (result != DosResult::Ok) {
     abandonReplacement(replacement);
+    closeDirectory(replacement);
     return result;
   }
   forgetPendingTemporary();
   replacement.temporaryPath.clear();
-  if (replacement.durability == Durability::Synced) return syncDirectoryOf(replacement.targetPath);
-  return DosResult::Ok;
+  if (replacement.durability == Durability::Synced) result = syncDirectory(replacement.directory);
+  closeDirectory(replacement);
+  return result;
 }
 
 void abandonReplacement(FileReplacement& replacement) {
-  if (!isPending(replacement)) return;
+  if (!isPending(replacement)) {
+    closeDirectory(replacement);
+    return;
+  }
   if (isOpen(replacement.file)) (void)closeFile(replacement.file);
-  ::unlink(replacement.temporaryPath.c_str());
+  ::unlinkat(replacement.directory, replacement.temporaryPath.c_str(), 0);
   forgetPendingTemporary();
   replacement.temporaryPath.clear();
+  closeDirectory(replacement);
 }
 
 }  // namespace tin

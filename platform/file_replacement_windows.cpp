@@ -20,13 +20,22 @@ HANDLE handleOf(const File& file) {
 
 DosResult lastResult() { return dosResultFromErrno(static_cast<int>(GetLastError())); }
 
-// A link is followed: the file it ends at is the one replaced, in its own directory.
+// A link is followed: the file it ends at is the one replaced, in its own
+// directory. Only to an existing file, never a directory, and only where the
+// host's own open of the name reaches it: a link that ends nowhere would have
+// a file created through it.
 DosResult resolveTarget(const std::wstring& path, DWORD attributes, std::wstring& target) {
   target = path;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return DosResult::Ok;
   const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastResult();
+  if (handle == INVALID_HANDLE_VALUE) return DosResult::AccessDenied;
+  BY_HANDLE_FILE_INFORMATION reached{};
+  if (!GetFileInformationByHandle(handle, &reached) ||
+      (reached.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    CloseHandle(handle);
+    return DosResult::AccessDenied;
+  }
   wchar_t buffer[32768];
   const DWORD length = GetFinalPathNameByHandleW(handle, buffer, 32768, FILE_NAME_NORMALIZED);
   CloseHandle(handle);
@@ -45,6 +54,36 @@ bool isDiskFile(const std::wstring& path) {
   const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
   CloseHandle(handle);
   return disk;
+}
+
+// The file under `path` as its volume and index tell it, so that the commit
+// can see whether the name still holds the file the checks looked at.
+bool identify(const std::wstring& path, ReplacedFile& file) {
+  const HANDLE handle =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known) return false;
+  file.exists = true;
+  file.device = info.dwVolumeSerialNumber;
+  file.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+// Whether the name still holds the file the checks looked at, or still nothing.
+DosResult checkNameUnchanged(const std::wstring& target, const ReplacedFile& replaced) {
+  const InjectedFault fault = nextFault(FileOperation::Inspect);
+  if (fault.fires) return fault.code;
+  if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return replaced.exists ? DosResult::AccessDenied : DosResult::Ok;
+  }
+  ReplacedFile now;
+  const bool same = replaced.exists && identify(target, now) && now.device == replaced.device &&
+                    now.inode == replaced.inode;
+  return same ? DosResult::Ok : DosResult::AccessDenied;
 }
 
 }  // namespace
@@ -68,6 +107,10 @@ DosResult beginReplacement(std::string_view path, Durability durability,
     const DosResult resolved = resolveTarget(wide, attributes, target);
     if (resolved != DosResult::Ok) return resolved;
     if (!isDiskFile(target)) return DosResult::AccessDenied;
+  }
+  ReplacedFile replaced;
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (!identify(target, replaced)) return lastResult();
   } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
     return lastResult();
   }
@@ -95,7 +138,7 @@ DosResult beginReplacement(std::string_view path, Durability durability,
     replacement.targetPath = utf8FromWide(target);
     replacement.temporaryPath = utf8FromWide(temporary);
     replacement.durability = durability;
-    replacement.targetExisted = attributes != INVALID_FILE_ATTRIBUTES;
+    replacement.replaced = replaced;
     notePendingTemporary(replacement.temporaryPath);
     return DosResult::Ok;
   }
@@ -161,6 +204,11 @@ BOOL replaceExisting(const std::wstring& temporaryName, const std::wstring& targ
 
 }  // namespace
 
+DosResult openReplacedFile(const FileReplacement& replacement, File& file) {
+  if (!replacement.replaced.exists) return DosResult::FileNotFound;
+  return openFile(replacement.targetPath, FileAccess::Read, file);
+}
+
 DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs) {
   if (!isPending(replacement)) return DosResult::FileNotOpen;
   const bool synced = replacement.durability == Durability::Synced;
@@ -179,17 +227,22 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
       return closed;
     }
   }
-  const InjectedFault fault = nextFault(FileOperation::Rename);
   const std::wstring temporary = wideFromUtf8(replacement.temporaryPath);
   const std::wstring target = wideFromUtf8(replacement.targetPath);
+  const DosResult unchanged = checkNameUnchanged(target, replacement.replaced);
+  if (unchanged != DosResult::Ok) {
+    abandonReplacement(replacement);
+    return unchanged;
+  }
+  const InjectedFault fault = nextFault(FileOperation::Rename);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   BOOL renamed = FALSE;
   if (!fault.fires) {
+    // Where there was nothing, nothing that came in the meantime is replaced.
     renamed =
         attributes != INVALID_FILE_ATTRIBUTES
             ? replaceExisting(temporary, target, wideFromUtf8(keepEarlierAs), attributes, synced)
-            : MoveFileExW(temporary.c_str(), target.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | (synced ? MOVEFILE_WRITE_THROUGH : 0));
+            : MoveFileExW(temporary.c_str(), target.c_str(), synced ? MOVEFILE_WRITE_THROUGH : 0);
   }
   if (!renamed) {
     const DosResult failure = fault.fires ? fault.code : lastResult();

@@ -15,6 +15,7 @@
 #include "platform/console_text_windows.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/pending_temporary.h"
 #include "platform/wide_text_windows.h"
 
 namespace tin {
@@ -162,6 +163,58 @@ DosResult createFile(std::string_view path, File& file) {
   adopt(file, handle);
   return DosResult::Ok;
 }
+
+DosResult createWorkFile(std::string_view path, File& file) {
+  const InjectedFault fault = nextFault(FileOperation::Create);
+  if (fault.fires) return fault.code;
+  file = File{};
+  SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  const std::wstring wide = wideFromUtf8(path);
+  // Never through a reparse point, and shared for deletion, so that the break
+  // handler can erase it while it is open.
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, &attributes,
+                              CREATE_NEW, flags, nullptr);
+  const bool created = handle != INVALID_HANDLE_VALUE;
+  if (!created && GetLastError() == ERROR_FILE_EXISTS) {
+    handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, &attributes,
+                         OPEN_EXISTING, flags, nullptr);
+  }
+  if (handle == INVALID_HANDLE_VALUE) return lastResult();
+  if (created) notePendingWorkFile(std::string(path));
+  const auto refuse = [&](DosResult result) {
+    CloseHandle(handle);
+    // What this call created goes again; what it found stays.
+    if (created) {
+      DeleteFileW(wide.c_str());
+      forgetPendingWorkFile();
+    }
+    return result;
+  };
+  const InjectedFault inspectFault = nextFault(FileOperation::Inspect);
+  if (inspectFault.fires) return refuse(inspectFault.code);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return refuse(lastResult());
+  if (!created) {
+    // Only a plain file with no other name is taken over: a reparse point, a
+    // device or a second name would hand the bodies to someone else.
+    const DWORD refused =
+        FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
+    if (GetFileType(handle) != FILE_TYPE_DISK || (info.dwFileAttributes & refused) != 0 ||
+        info.nNumberOfLinks != 1) {
+      return refuse(DosResult::AccessDenied);
+    }
+    const InjectedFault truncateFault = nextFault(FileOperation::Truncate);
+    if (truncateFault.fires) return refuse(truncateFault.code);
+    if (!SetEndOfFile(handle)) return refuse(lastResult());
+    notePendingWorkFile(std::string(path));
+  }
+  adopt(file, handle);
+  return DosResult::Ok;
+}
+
+void keepWorkFile() { forgetPendingWorkFile(); }
 
 DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved) {
   moved = 0;

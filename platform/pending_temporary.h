@@ -1,6 +1,7 @@
-// The temporary of an unfinished replacement, kept where the break handler can
-// erase it: the handler may only make async-signal-safe calls, so the name is
-// held ready in the host's own spelling. Used inside platform/ only.
+// The files a break or an ending signal must erase: the temporary of an
+// unfinished replacement, and a work file that does not yet hold what it must.
+// The handler may only make async-signal-safe calls, so the names are held
+// ready in the host's own spelling. Used inside platform/ only.
 #pragma once
 
 #include <string>
@@ -9,7 +10,9 @@ namespace tin {
 
 void notePendingTemporary(const std::string& hostPath);
 void forgetPendingTemporary();
-// Async-signal-safe: erases the noted temporary, if any.
+void notePendingWorkFile(const std::string& hostPath);
+void forgetPendingWorkFile();
+// Async-signal-safe: erases every noted file.
 void erasePendingTemporary();
 
 }  // namespace tin

@@ -13,7 +13,8 @@ namespace {
 
 struct Pending {
   std::mutex lock;
-  std::wstring path;  // empty: nothing pending
+  std::wstring path;      // empty: nothing pending
+  std::wstring workFile;  // empty: no work file to erase
 };
 
 Pending& pending() {
@@ -36,12 +37,26 @@ void forgetPendingTemporary() {
   state.path.clear();
 }
 
+void notePendingWorkFile(const std::string& hostPath) {
+  Pending& state = pending();
+  std::wstring wide = wideFromUtf8(hostPath);
+  const std::lock_guard<std::mutex> guard(state.lock);
+  state.workFile.swap(wide);
+}
+
+void forgetPendingWorkFile() {
+  Pending& state = pending();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  state.workFile.clear();
+}
+
 void erasePendingTemporary() {
   Pending& state = pending();
   // Held on purpose: the handler ends the process next, and the main thread
   // must not name another temporary in between.
   state.lock.lock();
   if (!state.path.empty()) DeleteFileW(state.path.c_str());
+  if (!state.workFile.empty()) DeleteFileW(state.workFile.c_str());
 }
 
 }  // namespace tin

@@ -14,12 +14,20 @@ namespace tin {
 void guardStandardStreams();
 
 // Ctrl-C ends the program at once with "^C" on standard error, after erasing the
-// temporary of an unfinished replacement, and leaves every other file as it is.
-// The program then ends the way the host expects of an interrupted program, so
-// that a shell loop around it stops too. A Ctrl-C that was ignored when the
-// program started stays ignored. A file-size limit and a closed console pipe
-// become failed writes instead of signals that kill the program.
+// temporary of an unfinished replacement (and a work file that does not yet hold
+// what it must), and leaves every other file as it is. The program then ends the
+// way the host expects of an interrupted program, so that a shell loop around it
+// stops too. The other ways a run is ended from outside (POSIX: SIGTERM, SIGHUP,
+// SIGQUIT; Windows: the console closed, logoff, shutdown) do the same without
+// "^C". A signal that was ignored when the program started stays ignored. A
+// file-size limit and a closed console pipe become failed writes instead of
+// signals that kill the program.
 void installBreakHandling();
+
+// Memory that cannot be had ends the run like any other failure: the files the
+// break handling would erase are erased, `line` goes to standard error, and the
+// program ends with exit code 1.
+void installOutOfMemoryHandling(std::string_view line);
 
 // Delivers a Ctrl-C to this process at once, as if typed: the fault hook's
 // Break effect. Returns only when Ctrl-C is ignored.

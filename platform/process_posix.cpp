@@ -2,30 +2,50 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <new>
 
+#include "platform/pending_posix.h"
 #include "platform/pending_temporary.h"
 #include "platform/process.h"
 
 namespace tin {
 namespace {
 
-extern "C" void onBreak(int) {
-  // Only async-signal-safe calls here: the break may arrive inside any call.
-  static const char caret[] = "^C\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, caret, sizeof caret - 1);
+extern "C" void onEndingSignal(int signal) {
+  // Only async-signal-safe calls here: the signal may arrive inside any call.
+  if (signal == SIGINT) {
+    static const char caret[] = "^C\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, caret, sizeof caret - 1);
+  }
   erasePendingTemporary();
-  // Die of the signal itself: a shell stops its loop only for a child that did.
+  // Die of the signal itself: a shell stops its loop, and a service manager
+  // sees why, only for a child that did.
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
-  raise(SIGINT);
-  _exit(128 + SIGINT);  // only if the signal could not end the process
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // only if the signal could not end the process
+}
+
+// The line shown when memory runs out, ready before it is needed.
+char outOfMemoryLine[256];
+std::size_t outOfMemoryLength = 0;
+
+// Called by operator new when it cannot allocate: the run ends as on any other
+// failure, without unwinding through code that expects results, not exceptions.
+void onOutOfMemory() {
+  erasePendingTemporary();
+  [[maybe_unused]] const ssize_t ignored =
+      ::write(STDERR_FILENO, outOfMemoryLine, outOfMemoryLength);
+  _exit(1);
 }
 
 }  // namespace
@@ -40,16 +60,26 @@ void guardStandardStreams() {
 }
 
 void installBreakHandling() {
-  struct sigaction previous {};
-  sigaction(SIGINT, nullptr, &previous);
-  if (previous.sa_handler != SIG_IGN) {
-    struct sigaction action {};
-    action.sa_handler = onBreak;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+  // Every ending signal is held off while the handler runs for another, so
+  // that the files are erased once and the first signal is the one died of.
+  struct sigaction action {};
+  action.sa_handler = onEndingSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : EndingSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : EndingSignals) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
   }
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
+}
+
+void installOutOfMemoryHandling(std::string_view line) {
+  outOfMemoryLength = std::min(line.size(), sizeof outOfMemoryLine - 1);
+  std::memcpy(outOfMemoryLine, line.data(), outOfMemoryLength);
+  outOfMemoryLine[outOfMemoryLength++] = '\n';
+  std::set_new_handler(onOutOfMemory);
 }
 
 std::string_view firstArgument(int argc, char** argv) {

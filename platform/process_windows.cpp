@@ -2,6 +2,7 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
+#include <new>
 #include <string>
 
 #include "platform/command_line_windows.h"
@@ -20,10 +21,16 @@ constexpr DWORD InterruptedExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 bool breakHandled = false;
 
+// Ctrl-C and Ctrl-Break, and the console closed, a logoff or a shutdown, which
+// end the program as surely: the temporaries go in every case, "^C" only for a
+// key typed.
 BOOL WINAPI onBreak(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // the host's default
+  const bool typed = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  const bool ending =
+      event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+  if (!typed && !ending) return FALSE;  // the host's default
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+  if (typed && error != nullptr && error != INVALID_HANDLE_VALUE) {
     DWORD written = 0;
     WriteFile(error, "^C\r\n", 4, &written, nullptr);
   }
@@ -31,7 +38,28 @@ BOOL WINAPI onBreak(DWORD event) {
   ExitProcess(InterruptedExitCode);
 }
 
+// The line shown when memory runs out, ready before it is needed.
+std::string outOfMemoryLine;
+
+// Called by operator new when it cannot allocate: the run ends as on any other
+// failure, without unwinding through code that expects results, not exceptions.
+void onOutOfMemory() {
+  erasePendingTemporary();
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(error, outOfMemoryLine.data(), static_cast<DWORD>(outOfMemoryLine.size()), &written,
+              nullptr);
+  }
+  ExitProcess(1);
+}
+
 }  // namespace
+
+void installOutOfMemoryHandling(std::string_view line) {
+  outOfMemoryLine = std::string(line) + "\r\n";
+  std::set_new_handler(onOutOfMemory);
+}
 
 void guardStandardStreams() {
   for (const DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {

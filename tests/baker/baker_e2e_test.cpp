@@ -437,7 +437,8 @@ TEST_F(BakerRun, CtrlCEndsTheRunAtOnce) {
   EXPECT_EQ(run.exitCode, 128 + SIGINT);
   EXPECT_EQ(run.err, "^C\n");
   EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "earlier");
-  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FUN.$$$", "FUN.TIN", "fun.dat"}));
+  // The work file did not hold every body yet: it goes with the run.
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FUN.TIN", "fun.dat"}));
 }
 
 TEST_F(BakerRun, AClosedConsoleDoesNotChangeTheRun) {

@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv) {
   tin::installBreakHandling();
+  tin::installOutOfMemoryHandling(tin::OutOfMemoryLine);
   return tin::testing::runWithFaultFromEnvironment(tin::runConverter, argc, argv);
 }

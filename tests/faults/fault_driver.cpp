@@ -10,8 +10,9 @@
 namespace tin::testing {
 namespace {
 
-const char* const OperationNames[FileOperationKinds] = {
-    "open", "create", "read", "write", "seek", "close", "erase", "rename", "sync", "truncate"};
+const char* const OperationNames[FileOperationKinds] = {"open", "create",   "read",   "write",
+                                                        "seek", "close",    "erase",  "rename",
+                                                        "sync", "truncate", "inspect"};
 
 bool parseFault(const std::string& text, FaultPlan& plan) {
   std::istringstream in(text);

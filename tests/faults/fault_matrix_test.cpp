@@ -16,9 +16,10 @@
 namespace tin::testing {
 namespace {
 
-constexpr int OperationKinds = 10;
-const char* const OperationNames[OperationKinds] = {
-    "open", "create", "read", "write", "seek", "close", "erase", "rename", "sync", "truncate"};
+constexpr int OperationKinds = 11;
+const char* const OperationNames[OperationKinds] = {"open", "create",   "read",   "write",
+                                                    "seek", "close",    "erase",  "rename",
+                                                    "sync", "truncate", "inspect"};
 
 struct FaultKind {
   int operation;  // index into OperationNames
@@ -32,7 +33,7 @@ const FaultKind FaultKinds[] = {
     {1, "fail", 161}, {2, "fail", 162},     {2, "short-half", 0}, {2, "short-zero", 0},
     {3, "fail", 161}, {3, "short-half", 0}, {3, "short-zero", 0}, {4, "fail", 162},
     {5, "fail", 162}, {6, "fail", 5},       {7, "fail", 5},       {8, "fail", 162},
-    {9, "fail", 162},
+    {9, "fail", 162}, {10, "fail", 162},
 };
 
 // Ctrl-C and a kill just before every write, every creation and every commit.
@@ -217,6 +218,39 @@ TEST_P(FaultMatrix, TinFillNeverLeavesABrokenDatafile) {
     if (run.exitCode != CrashedExitCode) {
       EXPECT_EQ(joined(strayFiles(dir, {"fun.dat", "FUN.TIN", "FUN.$$$"})), "")
           << fault << ": a temporary was left behind";
+    }
+  };
+  const int runs =
+      runEveryFault(TINFILL_FAULTY_PATH, "fun", clean.counts, FaultKinds, prepare, check) +
+      runEveryFault(TINFILL_FAULTY_PATH, "fun", clean.counts, Interruptions, prepare, check);
+  RecordProperty("faulted_runs", runs);
+}
+
+// Without a stale work file in place, the run creates its own: a work file
+// that does not hold every body yet goes on every failure and every Ctrl-C,
+// including a failure right after its creation.
+TEST_P(FaultMatrix, TinFillLeavesAWorkFileOnlyWithEveryBody) {
+  const std::string collection = sampleCollection(GetParam());
+  const auto prepare = [&](const TempDir& dir) {
+    writeFileText(dir.file("fun.dat"), collection);
+    writeFileText(dir.file("FUN.TIN"), EarlierDatafile);
+  };
+  TempDir cleanDir;
+  prepare(cleanDir);
+  const FaultRun clean = runWithFault(TINFILL_FAULTY_PATH, cleanDir, "fun", "");
+  ASSERT_EQ(clean.run.exitCode, 0) << clean.run.err;
+  const Bytes goodDatafile = readFileBytes(cleanDir.file("FUN.TIN")).value();
+  const DecodedDatafile decoded = decodeCurrentDatafile(goodDatafile);
+  const Bytes bodies(goodDatafile.begin() + decoded.header.dataOffset, goodDatafile.end());
+
+  const auto check = [&](const TempDir& dir, const std::string& fault, const FaultKind&,
+                         std::uint64_t, const ProgramRun& run) {
+    if (run.exitCode == CrashedExitCode) return;
+    const auto workFile = readFileBytes(dir.file("FUN.$$$"));
+    EXPECT_TRUE(!workFile || *workFile == bodies)
+        << fault << ": a work file without every body was left: " << run.err;
+    if (run.err.rfind("Couldn't create FUN.$$$", 0) == 0) {
+      EXPECT_FALSE(workFile) << fault << ": a failed creation left the work file";
     }
   };
   const int runs =

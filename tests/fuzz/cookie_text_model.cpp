@@ -20,12 +20,13 @@ std::vector<std::string> linesOf(std::string_view bytes) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const std::size_t end = std::min(bytes.find(Cr, at), bytes.size());
+    const std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
     lines.emplace_back(bytes.substr(at, std::min(end - at, MaxLine)));
     at = end;
     if (at < bytes.size()) {
-      ++at;  // the CR
-      if (at < bytes.size() && bytes[at] == Lf) ++at;
+      // CR LF, CR and LF each end a line.
+      const bool crLf = bytes[at] == Cr && at + 1 < bytes.size() && bytes[at + 1] == Lf;
+      at += crLf ? 2 : 1;
     }
   }
   return lines;

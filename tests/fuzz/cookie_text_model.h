@@ -19,8 +19,8 @@ struct CookieReading {
   bool readFailed = false;  // real reader only
 };
 
-// What the file `bytes` yields: a line ends at CR (an LF right behind it goes
-// with it) and keeps 255 characters, a Ctrl-Z ends the input, cookies are runs
+// What the file `bytes` yields: CR LF, CR and LF each end a line, which
+// keeps 255 characters, a Ctrl-Z ends the input, cookies are runs
 // of non-empty lines whose first line does not begin with '%'.
 CookieReading modelReading(std::string_view bytes);
 

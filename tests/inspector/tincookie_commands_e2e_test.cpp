@@ -236,6 +236,32 @@ TEST_F(TincookieImport, ReadsAPipeToItsEnd) {
   EXPECT_EQ(run.out, "%\r\n\r\nOne\r\n\r\nTwo\r\n\r\n");
 }
 
+// Memory grows with the largest cookie, not with the file: four million
+// empty lines (a record per line would take 64 MB) import within 40 MB of
+// address space, as paragraphs and as one fortune cookie of empty lines.
+TEST_F(TincookieImport, MemoryIsBoundedByTheLargestCookieNotTheFile) {
+  TIN_SKIP_WITHOUT(PosixShell);
+  writeFileText(dir.file("small.txt"), "A\n");
+  writeFileText(dir.file("empty.txt"), std::string(4'000'000, '\n') + "A\n%\nB\n");
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  const auto importLimited = [&](const std::string& arguments) {
+    return runProgram("/bin/sh",
+                      {"-c", "ulimit -v 40000 && exec \"$0\" import " + arguments, TINCOOKIE_PATH},
+                      options);
+  };
+  // A build whose sanitizers reserve more address space cannot start under the limit.
+  if (importLimited("small.txt").exitCode != 0)
+    GTEST_SKIP() << "the program needs more address space";
+  for (const std::string arguments : {"--paragraphs empty.txt", "--fortune empty.txt"}) {
+    const ProgramRun run = importLimited(arguments);
+    EXPECT_EQ(run.exitCode, 0) << arguments << ": " << run.err;
+    EXPECT_EQ(run.out,
+              arguments[2] == 'p' ? "%\r\n\r\nA\r\n%\r\nB\r\n\r\n" : "%\r\n\r\nA\r\n\r\nB\r\n\r\n")
+        << arguments;
+  }
+}
+
 TEST_F(TincookieImport, WhatImportWritesBakesIntoItsCookiesAndExportsBack) {
   const std::string fortunes =
       "A kettle watched\nboils.\n%\nTwo\n\nparagraphs\n%\nA|bar\n%\n  indented\n\ttabbed\n%\n";

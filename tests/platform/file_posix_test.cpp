@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -15,6 +16,7 @@ namespace tin {
 namespace {
 
 using testing::fileExists;
+using testing::readFileText;
 using testing::TempDir;
 using testing::writeFileText;
 
@@ -92,6 +94,28 @@ TEST(ReadOnlyRule, AFileThisProcessCreatedStaysItsOwn) {
   EXPECT_EQ(closeFile(file), DosResult::Ok);
   EXPECT_EQ(eraseFile(dir.file("WORK.$$$")), DosResult::Ok);
   EXPECT_FALSE(fileExists(dir.file("WORK.$$$")));
+}
+
+// Never through a link, and its owner's alone whatever the umask allows.
+TEST(CreateWorkFile, PrivateAndNeverThroughALink) {
+  TempDir dir;
+  writeFileText(dir.file("target"), "kept");
+  ASSERT_EQ(symlink("target", dir.file("LINK.$$$").c_str()), 0);
+  ASSERT_EQ(symlink("missing", dir.file("DANGLING.$$$").c_str()), 0);
+  File file;
+  EXPECT_EQ(createWorkFile(dir.file("LINK.$$$"), file), DosResult::AccessDenied);
+  EXPECT_EQ(createWorkFile(dir.file("DANGLING.$$$"), file), DosResult::AccessDenied);
+  EXPECT_EQ(readFileText(dir.file("target")), "kept");
+  EXPECT_FALSE(fileExists(dir.file("missing")));
+
+  const mode_t previous = umask(0);
+  const DosResult created = createWorkFile(dir.file("WORK.$$$"), file);
+  umask(previous);
+  keepWorkFile();
+  ASSERT_EQ(created, DosResult::Ok);
+  struct stat info {};
+  ASSERT_EQ(fstat(file.descriptor, &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST(OpenMode, AccessBitsSharingIgnoredAndInheritance) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,31 @@ TEST(CreateFile, NewFilesTakeTheProgramsSpelling) {
   File file;
   ASSERT_EQ(createFile(dir.file("FUN.TIN"), file), DosResult::Ok);
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"FUN.TIN"});
+}
+
+// The work file: a stale one of the run's own user is emptied and used, a
+// file with a second name or anything but a plain file is left alone.
+TEST(CreateWorkFile, TakesOverOnlyAPlainFileWithOneName) {
+  TempDir dir;
+  File file;
+  ASSERT_EQ(createWorkFile(dir.file("NEW.$$$"), file), DosResult::Ok);
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  EXPECT_TRUE(fileExists(dir.file("NEW.$$$")));
+
+  writeFileText(dir.file("STALE.$$$"), "stale bodies");
+  ASSERT_EQ(createWorkFile(dir.file("STALE.$$$"), file), DosResult::Ok);
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  EXPECT_EQ(readFileText(dir.file("STALE.$$$")), "");
+
+  writeFileText(dir.file("TWICE.$$$"), "kept");
+  std::filesystem::create_hard_link(testing::fileSystemPath(dir.file("TWICE.$$$")),
+                                    testing::fileSystemPath(dir.file("other")));
+  testing::makeDirectory(dir.file("DIR.$$$"));
+  for (const std::string name : {"TWICE.$$$", "DIR.$$$"}) {
+    EXPECT_EQ(createWorkFile(dir.file(name), file), DosResult::AccessDenied) << name;
+  }
+  EXPECT_EQ(readFileText(dir.file("TWICE.$$$")), "kept");
+  keepWorkFile();
 }
 
 // The DOS read-only attribute (or mode 0444) and a directory in a file's place
@@ -114,6 +140,24 @@ TEST(FileReplacement, KeepsTheEarlierFileUnderASecondNameWhenAsked) {
   ASSERT_EQ(beginReplacement(dir.file("NEW.Dat"), Durability::Fast, replacement), DosResult::Ok);
   ASSERT_EQ(commitReplacement(replacement, dir.file("NEW.BAK")), DosResult::Ok);
   EXPECT_FALSE(fileExists(dir.file("NEW.BAK")));
+}
+
+// The commit gives the name a file only while it holds the file the checks
+// looked at, or still nothing: a file swapped in meanwhile stays.
+TEST(FileReplacement, AFileSwappedInAfterTheChecksStays) {
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "replacing an earlier file" : "where there was none");
+    TempDir dir;
+    if (earlier) writeFileText(dir.file("OUT.TIN"), "earlier");
+    FileReplacement replacement;
+    ASSERT_EQ(beginReplacement(dir.file("OUT.TIN"), Durability::Fast, replacement), DosResult::Ok);
+    writeFileText(dir.file("swapped"), "swapped in");
+    std::filesystem::rename(testing::fileSystemPath(dir.file("swapped")),
+                            testing::fileSystemPath(dir.file("OUT.TIN")));
+    EXPECT_EQ(commitReplacement(replacement), DosResult::AccessDenied);
+    EXPECT_EQ(readFileText(dir.file("OUT.TIN")), "swapped in");
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"OUT.TIN"});
+  }
 }
 
 }  // namespace

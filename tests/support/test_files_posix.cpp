@@ -73,10 +73,16 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (options.unprivileged && geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(UnprivilegedUser) != 0 ||
-         setuid(UnprivilegedUser) != 0)) {
-      _exit(126);
+    if (options.addressSpaceLimit) {
+      const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.unprivileged && geteuid() == 0) {
+      const std::vector<gid_t> groups(options.extraGroups.begin(), options.extraGroups.end());
+      if (setgroups(groups.size(), groups.data()) != 0 || setgid(UnprivilegedUser) != 0 ||
+          setuid(UnprivilegedUser) != 0) {
+        _exit(126);
+      }
     }
     for (const std::string& setting : options.environment)
       putenv(const_cast<char*>(setting.c_str()));
@@ -174,6 +180,15 @@ void makeFifo(const std::string& path) {
 }
 
 char hostSeparator() { return '/'; }
+
+std::string copyForEveryUser(const std::string& program, const std::string& directory) {
+  std::filesystem::create_directories(directory);
+  chmod(directory.c_str(), 0755);
+  const std::string copy = directory + "/" + std::filesystem::path(program).filename().string();
+  std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+  if (chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("cannot chmod " + copy);
+  return copy;
+}
 
 bool inheritedByChildren(int descriptor) {
   const int flags = fcntl(descriptor, F_GETFD);

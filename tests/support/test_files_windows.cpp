@@ -216,6 +216,8 @@ void makeFifo(const std::string& path) {
 
 char hostSeparator() { return '\\'; }
 
+std::string copyForEveryUser(const std::string& program, const std::string&) { return program; }
+
 // The platform layer keeps a HANDLE in File::descriptor.
 bool inheritedByChildren(int descriptor) {
   DWORD flags = 0;

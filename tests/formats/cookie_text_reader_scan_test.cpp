@@ -1,0 +1,166 @@
+// The reader's scan against a plain statement of the line rules (CR LF, CR and
+// LF each end a line, 255 characters a line, Ctrl-Z ends the input), on seeded
+// random files whose interesting bytes are moved onto the read buffer's edge,
+// and on the edge cases that a buffered scan gets wrong first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formats/cookie_text.h"
+#include "support/test_files.h"
+
+namespace tin {
+namespace {
+
+using testing::TempDir;
+using testing::writeFileText;
+
+struct Reading {
+  std::vector<std::string> cookies;
+  std::vector<std::uint64_t> firstLines;
+  std::string description;
+
+  bool operator==(const Reading&) const = default;
+};
+
+// Byte by byte, no buffer: what the file reads as.
+Reading modelReading(std::string bytes) {
+  bytes = bytes.substr(0, std::min(bytes.find('\x1a'), bytes.size()));
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = at;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    lines.push_back(bytes.substr(at, std::min<std::size_t>(end - at, 255)));
+    at = end;
+    if (at < bytes.size()) {
+      const bool crLf = bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
+      at += crLf ? 2 : 1;
+    }
+  }
+  Reading reading;
+  for (std::size_t i = 0; i < lines.size();) {
+    if (lines[i].empty()) {
+      ++i;
+    } else if (lines[i][0] == '%') {
+      reading.description = lines[i].substr(1, 40);
+      ++i;
+    } else {
+      reading.firstLines.push_back(i + 1);
+      std::string text;
+      for (; i < lines.size() && !lines[i].empty(); ++i) {
+        text += lines[i];
+        if (lines[i].size() < 255) text += '|';
+      }
+      reading.cookies.push_back(text);
+    }
+  }
+  return reading;
+}
+
+Reading readerReading(const std::string& bytes) {
+  TempDir dir;
+  writeFileText(dir.file("in.dat"), bytes);
+  CookieTextReader reader;
+  EXPECT_EQ(openReader(reader, dir.file("in.dat")), DosResult::Ok);
+  auto cookie = std::make_unique<CookieText>();
+  Reading reading;
+  for (std::size_t guard = 0; guard <= bytes.size(); ++guard) {
+    const ReadOutcome outcome = readCookie(reader, *cookie);
+    if (outcome != ReadOutcome::Cookie) {
+      EXPECT_EQ(outcome, ReadOutcome::EndOfInput);
+      break;
+    }
+    const auto kept = std::min<std::size_t>(cookie->length, cookie->bytes.size());
+    reading.cookies.emplace_back(reinterpret_cast<const char*>(cookie->bytes.data()), kept);
+    reading.firstLines.push_back(cookie->firstLine);
+  }
+  reading.description = std::string(reader.description.view());
+  EXPECT_EQ(closeReader(reader), DosResult::Ok);
+  return reading;
+}
+
+// A description line that puts the byte behind it at offset `at` of the file.
+std::string paddingTo(std::size_t at) { return "%" + std::string(at - 3, 'p') + "\r\n"; }
+
+// `bytes` placed so that its byte `split` is the first of the second buffer.
+std::string splitAt(const std::string& bytes, std::size_t split) {
+  return paddingTo(TextBufferSize - split) + bytes;
+}
+
+struct EdgeCase {
+  const char* name;
+  std::string bytes;
+  std::size_t split;  // the byte of `bytes` that begins the second buffer
+};
+
+class ReaderAtBufferEdge : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(ReaderAtBufferEdge, ReadsAsTheRulesSay) {
+  const EdgeCase& c = GetParam();
+  const std::string file = splitAt(c.bytes, c.split);
+  EXPECT_EQ(readerReading(file), modelReading(file));
+}
+
+const std::string Long(400, 'L');
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ReaderAtBufferEdge,
+    ::testing::Values(EdgeCase{"CrLastLfFirst", "A\r\nB\r\n\r\nC\r\n", 2},
+                      EdgeCase{"CrLastThenText", "A\rB\r\n", 2},
+                      EdgeCase{"CrLastCrFirst", "A\r\rB\r\n", 2}, EdgeCase{"LfLast", "A\nB\n", 2},
+                      EdgeCase{"LfLastLfFirst", "A\n\nB\n", 2},
+                      EdgeCase{"LineAcrossTheEdge", "ABCDEFGH\r\nIJ\r\n", 4},
+                      EdgeCase{"LongLineAcrossTheEdge", Long + "\r\nB\r\n", 200},
+                      EdgeCase{"LineOf255EndsAtTheEdge", std::string(255, 'y') + "\r\nB\r\n", 255},
+                      EdgeCase{"LineOf255CrOnTheEdge", std::string(255, 'y') + "\r\nB\r\n", 256},
+                      EdgeCase{"CtrlZFirstOfSecondBuffer",
+                               "A\r\nB\x1a"
+                               "C\r\n",
+                               3},
+                      EdgeCase{"CtrlZOnTheEdge",
+                               "A\r\nB\x1a"
+                               "C\r\n",
+                               4},
+                      EdgeCase{"CtrlZBehindCrOnTheEdge", "A\r\x1a\nB\r\n", 2},
+                      EdgeCase{"CookieAcrossTheEdge", "A\r\nB\r\nC\r\n\r\nD\r\n", 5}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(ReaderScan, LineEndsAndCtrlZAtTheEdgeCountLinesRight) {
+  // The cookie behind the edge starts on the line the model counts.
+  for (std::size_t split = 0; split <= 8; ++split) {
+    const std::string file = splitAt("A\r\n\nB\r\rC\n\r\nD", split);
+    EXPECT_EQ(readerReading(file), modelReading(file)) << "split " << split;
+  }
+}
+
+// Files of the bytes that matter, each read as it is and again with its middle
+// on the buffer's edge.
+TEST(ReaderScan, MatchesTheRulesOnSeededFiles) {
+  std::mt19937 random(20261217);
+  const std::string alphabet = "ab%|\t \r\n\r\n\r\n\x1a";
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const std::size_t size = random() % 700;
+    while (bytes.size() < size) {
+      if (random() % 40 == 0) {
+        bytes.append(random() % 300, 'w');  // lines near and over 255 characters
+      } else {
+        // Ctrl-Z seldom, or most files would end at once.
+        char c = alphabet[random() % alphabet.size()];
+        if (c == '\x1a' && random() % 8 != 0) c = 'c';
+        bytes += c;
+      }
+    }
+    ASSERT_EQ(readerReading(bytes), modelReading(bytes)) << "round " << round;
+    const std::string split = splitAt(bytes, bytes.size() / 2);
+    ASSERT_EQ(readerReading(split), modelReading(split)) << "round " << round << ", split";
+  }
+}
+
+}  // namespace
+}  // namespace tin
