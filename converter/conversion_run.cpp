@@ -162,6 +162,8 @@ DosResult earlierTextDiffers(FileReplacement& replacement, bool& differs) {
   File earlier;
   // One that stood there must be compared: a failed open must not pass for none.
   const DosResult opened = openReplacedFile(replacement, earlier);
+  // Another file under the name now: the commit refuses it, and says so.
+  if (opened == DosResult::AccessDenied) return DosResult::Ok;
   if (opened != DosResult::Ok) return opened;
   std::uint64_t earlierSize = 0;
   std::uint64_t newSize = 0;

@@ -255,10 +255,11 @@ TEST_F(TincookieImport, MemoryIsBoundedByTheLargestCookieNotTheFile) {
     GTEST_SKIP() << "the program needs more address space";
   for (const std::string arguments : {"--paragraphs empty.txt", "--fortune empty.txt"}) {
     const ProgramRun run = importLimited(arguments);
-    EXPECT_EQ(run.exitCode, 0) << arguments << ": " << run.err;
-    EXPECT_EQ(run.out,
-              arguments[2] == 'p' ? "%\r\n\r\nA\r\n%\r\nB\r\n\r\n" : "%\r\n\r\nA\r\n\r\nB\r\n\r\n")
-        << arguments;
+    // As paragraphs the one cookie holds a line of only '%', which export would
+    // split: it is left out.
+    const bool paragraphs = arguments[2] == 'p';
+    EXPECT_EQ(run.exitCode, paragraphs ? 1 : 0) << arguments << ": " << run.err;
+    EXPECT_EQ(run.out, paragraphs ? "%\r\n\r\n" : "%\r\n\r\nA\r\n\r\nB\r\n\r\n") << arguments;
   }
 }
 
