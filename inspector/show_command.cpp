@@ -66,6 +66,11 @@ int showFromDatafile(std::string_view name, std::optional<std::uint64_t> number,
     return NotSoundExitCode;
   }
   const std::uint32_t offset = decodeU32(entryBytes.data());
+  if (liesInsideIndex(header, offset)) {
+    reportProblem(name, "cookie " + std::to_string(wanted) +
+                            " lies inside its header or index; see tincookie check");
+    return NotSoundExitCode;
+  }
   const std::size_t length =
       layout == Layout::Current ? decodeU16(entryBytes.data() + 4) : entryBytes[4];
   const std::uint64_t bodyAt = cookieBodyPosition(header, offset);

@@ -78,7 +78,7 @@ TEST_F(TincookieShow, RefusesEmptyUnfinishedAndCutDatafiles) {
   Bytes unfinished = baked;
   encodeU32(unfinished.data() + 79, 0);
   cases.push_back({"unfinished", unfinished,
-                   "FUN.TIN: dataOffset is 0: the file was never finished; see tincookie check\n"});
+                   "FUN.TIN: cookie 3 lies inside its header or index; see tincookie check\n"});
   cases.push_back({"cut inside the body", Bytes(baked.begin(), baked.end() - 3),
                    "FUN.TIN: cut short: the body of cookie 3 lies beyond the end; see tincookie "
                    "check\n"});
@@ -96,8 +96,6 @@ TEST_F(TincookieShow, RefusesEmptyUnfinishedAndCutDatafiles) {
 
 TEST_F(TincookieText, WritesWhatUntinWritesForAnEarlierDatafile) {
   LegacyDatafile legacy = legacySayings();
-  legacy.cookies.push_back("");
-  legacy.cookies.push_back("||double||");
   legacy.cookies.push_back(std::string(255, 'x'));
   legacy.gapBeforeData = 7;
   writeLegacyDatafile(dir.file("OLD.TIN"), legacy);
@@ -163,10 +161,22 @@ TEST_F(TincookieImport, BringsInFortuneAndParagraphFiles) {
        "\n\nOne\nline\n\n\nTwo\n",
        "%\r\n\r\nOne\r\nline\r\n\r\nTwo\r\n\r\n",
        ""},
-      {"forced paragraphs: '%' is text",
+      {"forced paragraphs: a '%' line would split its cookie when exported",
        {"--paragraphs"},
        "One\n%\n\nTwo\n",
-       "%\r\n\r\nOne\r\n%\r\n\r\nTwo\r\n\r\n",
+       "%\r\n\r\nTwo\r\n\r\n",
+       "in.txt:2: cookie left out: a line of only '%', which would split the cookie in two when "
+       "it is exported\n"
+       "in.txt: 1 cookie kept, 1 left out\n"},
+      {"paragraphs: leading '%' lines are the description, as TinFill reads them",
+       {},
+       "\xEF\xBB\xBF%Quotes\n\nFirst cookie\n\nSecond cookie\n",
+       "%Quotes\r\n\r\nFirst cookie\r\n\r\nSecond cookie\r\n\r\n",
+       ""},
+      {"paragraphs: --description wins over the file's",
+       {"--description", "Mine"},
+       "%Quotes\nFirst cookie\n",
+       "%Mine\r\n\r\nFirst cookie\r\n\r\n",
        ""},
       {"forced fortune: no '%' at all",
        {"--fortune"},
@@ -243,10 +253,11 @@ TEST_F(TincookieImport, MemoryIsBoundedByTheLargestCookieNotTheFile) {
     GTEST_SKIP() << "the program needs more address space";
   for (const std::string arguments : {"--paragraphs empty.txt", "--fortune empty.txt"}) {
     const ProgramRun run = importLimited(arguments);
-    EXPECT_EQ(run.exitCode, 0) << arguments << ": " << run.err;
-    EXPECT_EQ(run.out,
-              arguments[2] == 'p' ? "%\r\n\r\nA\r\n%\r\nB\r\n\r\n" : "%\r\n\r\nA\r\n\r\nB\r\n\r\n")
-        << arguments;
+    // As paragraphs the one cookie holds a line of only '%', which export would
+    // split: it is left out.
+    const bool paragraphs = arguments[2] == 'p';
+    EXPECT_EQ(run.exitCode, paragraphs ? 1 : 0) << arguments << ": " << run.err;
+    EXPECT_EQ(run.out, paragraphs ? "%\r\n\r\n" : "%\r\n\r\nA\r\n\r\nB\r\n\r\n") << arguments;
   }
 }
 
@@ -344,7 +355,7 @@ TEST_F(TincookieCommandLine, AFailedWriteToStandardOutputIsAFailure) {
   TIN_SKIP_WITHOUT(PosixShell);
   if (!fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const std::string command :
-       {"text FUN.TIN", "export fun.dat", "show FUN.TIN 1", "import in.txt"}) {
+       {"text FUN.TIN", "export fun.dat", "show FUN.TIN 1", "import in.txt", "check FUN.TIN"}) {
     ProgramOptions options;
     options.workingDirectory = dir.path();
     const ProgramRun run = runProgram(

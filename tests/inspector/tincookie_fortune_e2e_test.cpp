@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,12 +126,17 @@ TEST_F(TincookieFortune, DebiansFortuneFilesComeInWithOnlyTheUnholdableCookiesLe
       const std::size_t start = imported.err.rfind(": ", at) + 2;
       blanked += std::stoul(imported.err.substr(start));
     }
-    // Every cookie written bakes, and checks clean.
+    // Every cookie written bakes, and checks clean but for the lines of
+    // blanks that the fortunes hold inside their cookies, which check points at.
     writeFileText(dir.file("fun.dat"), imported.out);
     const ProgramRun checked = tincookie({"check", "fun.dat"});
-    EXPECT_TRUE(checked.exitCode == 0 || checked.err.find("no cookie at all") != std::string::npos)
-        << file << "\n"
-        << checked.err;
+    std::istringstream findings(checked.err);
+    for (std::string finding; std::getline(findings, finding);) {
+      EXPECT_TRUE(finding.find("line of blanks only") != std::string::npos ||
+                  finding.find("no cookie at all") != std::string::npos)
+          << file << "\n"
+          << finding;
+    }
     const std::string summary = checked.out.substr(std::string("fun.dat: ").size());
     kept += std::stoul(summary);
   }
