@@ -37,11 +37,6 @@ DosResult openFile(std::string_view path, FileAccess access, File& file, bool in
 // (host share flags where the host has sharing modes; accepted and ignored where
 // it has none), bit 7 = not inherited.
 DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& file);
-// Creates a file for reading and writing, or empties an existing regular file.
-// Anything but a regular file under the name is refused with AccessDenied, and
-// every check is made on the opened file itself, so no other process can swap
-// the file between a check and the emptying.
-DosResult createFile(std::string_view path, File& file);
 // Creates a work file that belongs to this run alone: exclusively, never
 // through a link, readable and writable by its owner only. A file already
 // under the name (a work file an earlier run left) is emptied and used only

@@ -104,41 +104,6 @@ DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& f
   return openFile(path, static_cast<FileAccess>(accessBits), file, inheritable);
 }
 
-DosResult createFile(std::string_view path, File& file) {
-  const InjectedFault fault = nextFault(FileOperation::Create);
-  if (fault.fires) return fault.code;
-  file = File{};
-  std::string hostPath;
-  const DosResult found = lookUpName(path, hostPath);
-  if (found != DosResult::Ok) return found;
-  // Opened without emptying and without waiting on a FIFO, so that the checks
-  // below see the very file that will be emptied.
-  const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  bool created = true;
-  int descriptor = openRetrying(hostPath, flags | O_CREAT | O_EXCL, 0666);
-  if (descriptor < 0 && errno == EEXIST) {
-    created = false;
-    descriptor = openRetrying(hostPath, flags);
-  }
-  if (descriptor < 0) return dosResultFromErrno(errno);
-  struct stat info {};
-  if (fstat(descriptor, &info) != 0) return closeAndRefuse(descriptor, dosResultFromErrno(errno));
-  if (!S_ISREG(info.st_mode)) return closeAndRefuse(descriptor, DosResult::AccessDenied);
-  if (!created) {
-    const DosResult refused = refuseByRules(descriptor, true);
-    if (refused != DosResult::Ok) return closeAndRefuse(descriptor, refused);
-    const InjectedFault truncateFault = nextFault(FileOperation::Truncate);
-    if (truncateFault.fires) return closeAndRefuse(descriptor, truncateFault.code);
-    if (::ftruncate(descriptor, 0) != 0) {
-      return closeAndRefuse(descriptor, dosResultFromErrno(errno));
-    }
-  }
-  ::fcntl(descriptor, F_SETFL, O_RDWR);  // blocking again
-  if (created) noteCreatedFile(descriptor);
-  file.descriptor = descriptor;
-  return DosResult::Ok;
-}
-
 DosResult createWorkFile(std::string_view path, File& file) {
   const InjectedFault fault = nextFault(FileOperation::Create);
   if (fault.fires) return fault.code;

@@ -134,36 +134,6 @@ DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& f
                       inheritable, file);
 }
 
-DosResult createFile(std::string_view path, File& file) {
-  const InjectedFault fault = nextFault(FileOperation::Create);
-  if (fault.fires) return fault.code;
-  file = File{};
-  SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  const std::wstring wide = wideFromUtf8(path);
-  // OPEN_ALWAYS rather than CREATE_ALWAYS: an existing file is emptied only
-  // after the checks on its handle, so nothing is changed when it is refused.
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                    &attributes, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return lastResult();
-  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-  DosResult result =
-      GetFileType(handle) == FILE_TYPE_DISK ? refuseByRules(handle, true) : DosResult::AccessDenied;
-  if (result == DosResult::Ok && existed) {
-    const InjectedFault truncateFault = nextFault(FileOperation::Truncate);
-    if (truncateFault.fires) {
-      result = truncateFault.code;
-    } else if (!SetEndOfFile(handle)) {
-      result = lastResult();
-    }
-  }
-  if (result != DosResult::Ok) {
-    CloseHandle(handle);
-    return result;
-  }
-  adopt(file, handle);
-  return DosResult::Ok;
-}
-
 DosResult createWorkFile(std::string_view path, File& file) {
   const InjectedFault fault = nextFault(FileOperation::Create);
   if (fault.fires) return fault.code;

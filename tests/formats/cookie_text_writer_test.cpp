@@ -11,6 +11,7 @@ namespace {
 
 using testing::readFileText;
 using testing::TempDir;
+using testing::writeFileText;
 
 CookieLine line(const std::string& text) {
   CookieLine result;
@@ -53,7 +54,8 @@ TEST(NextToken, CutsAtTheFirstDelimiter) {
 std::string written(const std::string& description, const std::vector<std::string>& cookies) {
   TempDir dir;
   File file;
-  EXPECT_EQ(createFile(dir.file("out.dat"), file), DosResult::Ok);
+  writeFileText(dir.file("out.dat"), "");
+  EXPECT_EQ(openFile(dir.file("out.dat"), FileAccess::ReadWrite, file), DosResult::Ok);
   CookieTextWriter writer;
   startWriter(writer, file);
   Description text;
@@ -91,7 +93,8 @@ TEST(CookieTextWriter, WritesTheDescriptionFirst) {
 TEST(CookieTextWriter, ReportsAWriteThatDidNotLand) {
   TempDir dir;
   File file;
-  ASSERT_EQ(createFile(dir.file("out.dat"), file), DosResult::Ok);
+  writeFileText(dir.file("out.dat"), "");
+  ASSERT_EQ(openFile(dir.file("out.dat"), FileAccess::ReadWrite, file), DosResult::Ok);
   CookieTextWriter writer;
   startWriter(writer, file);
   writeDescription(writer, {});

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const std::string path = scratchFile("ROUND.Dat");
   File file;
-  require(succeeded(createFile(path, file)), "the writer cannot create the file");
+  require(succeeded(createWorkFile(path, file)), "the writer cannot create the file");
   CookieTextWriter writer;
   startWriter(writer, file);
   writeDescription(writer, description);

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string path = scratchFile("IMPORTED.DAT");
   {
     File file;
-    require(succeeded(createFile(path, file)), "cannot create the scratch file");
+    require(succeeded(createWorkFile(path, file)), "cannot create the scratch file");
     CookieTextWriter writer;
     startWriter(writer, file);
     writeDescription(writer, {});

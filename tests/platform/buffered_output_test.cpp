@@ -12,11 +12,13 @@ namespace {
 using testing::FileSizeLimit;
 using testing::readFileBytes;
 using testing::TempDir;
+using testing::writeFileText;
 
 TEST(BufferedOutput, WritesEverythingInOrder) {
   TempDir dir;
   File file;
-  ASSERT_EQ(createFile(dir.file("OUT"), file), DosResult::Ok);
+  writeFileText(dir.file("OUT"), "");
+  ASSERT_EQ(openFile(dir.file("OUT"), FileAccess::ReadWrite, file), DosResult::Ok);
   BufferedOutput output;
   attachOutput(output, file, 16, 0);
   std::string expected;
@@ -35,7 +37,8 @@ TEST(BufferedOutput, RemembersTheFirstByteThatDidNotLand) {
   TIN_SKIP_WITHOUT(FileSizeLimit);
   TempDir dir;
   File file;
-  ASSERT_EQ(createFile(dir.file("OUT"), file), DosResult::Ok);
+  writeFileText(dir.file("OUT"), "");
+  ASSERT_EQ(openFile(dir.file("OUT"), FileAccess::ReadWrite, file), DosResult::Ok);
   BufferedOutput output;
   attachOutput(output, file, 100, 0);
   const std::string piece(30, 'p');

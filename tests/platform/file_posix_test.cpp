@@ -83,8 +83,9 @@ TEST(ReadOnlyRule, AFileThisProcessCreatedStaysItsOwn) {
   TempDir dir;
   const mode_t previous = umask(0222);
   File file;
-  const DosResult created = createFile(dir.file("WORK.$$$"), file);
+  const DosResult created = createWorkFile(dir.file("WORK.$$$"), file);
   umask(previous);
+  keepWorkFile();
   ASSERT_EQ(created, DosResult::Ok);
   EXPECT_EQ(closeFile(file), DosResult::Ok);
   struct stat info {};
@@ -96,7 +97,8 @@ TEST(ReadOnlyRule, AFileThisProcessCreatedStaysItsOwn) {
   EXPECT_FALSE(fileExists(dir.file("WORK.$$$")));
 }
 
-// Never through a link, and its owner's alone whatever the umask allows.
+// Never through a link nor into a FIFO, and its owner's alone whatever the
+// umask allows.
 TEST(CreateWorkFile, PrivateAndNeverThroughALink) {
   TempDir dir;
   writeFileText(dir.file("target"), "kept");
@@ -107,6 +109,9 @@ TEST(CreateWorkFile, PrivateAndNeverThroughALink) {
   EXPECT_EQ(createWorkFile(dir.file("DANGLING.$$$"), file), DosResult::AccessDenied);
   EXPECT_EQ(readFileText(dir.file("target")), "kept");
   EXPECT_FALSE(fileExists(dir.file("missing")));
+  // A FIFO is refused without waiting for a writer.
+  ASSERT_EQ(mkfifo(dir.file("FIFO.$$$").c_str(), 0600), 0);
+  EXPECT_EQ(createWorkFile(dir.file("FIFO.$$$"), file), DosResult::AccessDenied);
 
   const mode_t previous = umask(0);
   const DosResult created = createWorkFile(dir.file("WORK.$$$"), file);

@@ -27,25 +27,25 @@ TEST(NameLookup, MissingNamesGiveFileOrPathNotFound) {
   EXPECT_EQ(openFile(dir.file("none.dat"), FileAccess::Read, file), DosResult::FileNotFound);
   EXPECT_EQ(openFile(dir.file("nodir/none.dat"), FileAccess::Read, file), DosResult::PathNotFound);
   EXPECT_EQ(openFile(dir.file("plain/none.dat"), FileAccess::Read, file), DosResult::PathNotFound);
-  EXPECT_EQ(createFile(dir.file("nodir/new.dat"), file), DosResult::PathNotFound);
+  EXPECT_EQ(createWorkFile(dir.file("nodir/new.$$$"), file), DosResult::PathNotFound);
   EXPECT_EQ(eraseFile(dir.file("none.dat")), DosResult::FileNotFound);
 }
 
-TEST(CreateFile, EmptiesACaseVariantWhichKeepsItsName) {
+// A stale work file left under another letter case is taken over under its
+// own name; a new one takes the program's spelling.
+TEST(CreateWorkFile, KeepsTheSpellingOfTheNameOnDisk) {
   TempDir dir;
-  writeFileText(dir.file("fun.tin"), "old contents");
+  writeFileText(dir.file("fun.$$$"), "old contents");
   File file;
-  ASSERT_EQ(createFile(dir.file("FUN.TIN"), file), DosResult::Ok);
+  ASSERT_EQ(createWorkFile(dir.file("FUN.$$$"), file), DosResult::Ok);
   EXPECT_EQ(closeFile(file), DosResult::Ok);
-  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"fun.tin"});
-  EXPECT_EQ(readFileText(dir.file("fun.tin")), "");
-}
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"fun.$$$"});
+  EXPECT_EQ(readFileText(dir.file("fun.$$$")), "");
 
-TEST(CreateFile, NewFilesTakeTheProgramsSpelling) {
-  TempDir dir;
-  File file;
-  ASSERT_EQ(createFile(dir.file("FUN.TIN"), file), DosResult::Ok);
-  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"FUN.TIN"});
+  ASSERT_EQ(createWorkFile(dir.file("NEW.$$$"), file), DosResult::Ok);
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"NEW.$$$", "fun.$$$"}));
+  keepWorkFile();
 }
 
 // The work file: a stale one of the run's own user is emptied and used, a
@@ -85,7 +85,7 @@ TEST(ReadOnlyRule, RefusesWritingEmptyingAndErasing) {
     EXPECT_EQ(openFile(dir.file(name), FileAccess::ReadWrite, file), DosResult::AccessDenied)
         << name;
     EXPECT_EQ(openFile(dir.file(name), FileAccess::Write, file), DosResult::AccessDenied) << name;
-    EXPECT_EQ(createFile(dir.file(name), file), DosResult::AccessDenied) << name;
+    EXPECT_EQ(createWorkFile(dir.file(name), file), DosResult::AccessDenied) << name;
     EXPECT_EQ(eraseFile(dir.file(name)), DosResult::AccessDenied) << name;
   }
   EXPECT_EQ(openFile(dir.file("dir.dat"), FileAccess::Read, file), DosResult::AccessDenied);
@@ -96,7 +96,8 @@ TEST(ReadOnlyRule, RefusesWritingEmptyingAndErasing) {
 TEST(BlockTransfers, ReportTheBytesMoved) {
   TempDir dir;
   File file;
-  ASSERT_EQ(createFile(dir.file("DATA"), file), DosResult::Ok);
+  writeFileText(dir.file("DATA"), "");
+  ASSERT_EQ(openFile(dir.file("DATA"), FileAccess::ReadWrite, file), DosResult::Ok);
   std::size_t moved = 0;
   EXPECT_EQ(writeFile(file, "0123456789", 10, moved), DosResult::Ok);
   EXPECT_EQ(moved, 10u);

@@ -89,7 +89,8 @@ TEST(OpenMode, BitSevenKeepsTheHandleFromChildren) {
 TEST(DeviceNames, AreNoFilesToCreateOrReplace) {
   TempDir dir;
   File file;
-  EXPECT_EQ(createFile("NUL", file), DosResult::AccessDenied);
+  // Refused, whatever the code the host gives for a device (12 under Wine).
+  EXPECT_NE(createWorkFile("NUL", file), DosResult::Ok);
   FileReplacement replacement;
   for (const std::string& name : {std::string("NUL"), dir.file("NUL.TIN")}) {
     EXPECT_EQ(beginReplacement(name, Durability::Fast, replacement), DosResult::AccessDenied)
