@@ -188,6 +188,17 @@ int writeDatafile(BakingRun& run) {
   return BakedExitCode;
 }
 
+int bake(std::string_view argument) {
+  BakingRun run;
+  run.base = deriveBaseName(argument);
+  showLine("");
+  showLine("Baking " + run.base.shown + ".DAT into " + run.base.shown + ".TIN ..");
+
+  const int readResult = readCookies(run);
+  if (readResult != BakedExitCode) return readResult;
+  return writeDatafile(run);
+}
+
 }  // namespace
 
 int runBaker(int argc, char** argv) {
@@ -196,14 +207,15 @@ int runBaker(int argc, char** argv) {
   showLine(BannerLine2);
   showLine("");
 
-  BakingRun run;
-  run.base = deriveBaseName(firstArgument(argc, argv));
-  showLine("");
-  showLine("Baking " + run.base.shown + ".DAT into " + run.base.shown + ".TIN ..");
-
-  const int readResult = readCookies(run);
-  if (readResult != BakedExitCode) return readResult;
-  return writeDatafile(run);
+  // Each name in turn, as the host's own tools take several: a failure does
+  // not stop the next one. Without a name, the one empty name as always.
+  std::vector<std::string> arguments = programArguments(argc, argv);
+  if (arguments.empty()) arguments.emplace_back();
+  int exitCode = BakedExitCode;
+  for (const std::string& argument : arguments) {
+    if (bake(argument) != BakedExitCode) exitCode = BakingFailedExitCode;
+  }
+  return exitCode;
 }
 
 }  // namespace tin

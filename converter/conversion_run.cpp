@@ -6,20 +6,26 @@
 #include "converter/conversion_run.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/expand_path.h"
 #include "converter/help.h"
 #include "converter/shared_file.h"
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
+#include "formats/datafile_check.h"
 #include "platform/base_name.h"
 #include "platform/console.h"
 #include "platform/current_directory.h"
 #include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "platform/host_paths.h"
+#include "platform/name_lookup.h"
 #include "platform/process.h"
 
 namespace tin {
@@ -35,8 +41,8 @@ constexpr std::string_view BannerLine2 =
 // own lines, as a UTF-8 console shows it.
 constexpr std::string_view Mark = "\xE2\x96\xA0 ";
 
-// Read and write access, deny none, the handle inherited. Write access is asked
-// for although the file is only read, so a read-only datafile is not opened.
+// Read and write access, deny none, the handle inherited, as the converter has
+// always opened it; where write access is refused, read access alone.
 constexpr std::uint8_t DatafileOpenMode = 0x42;
 constexpr std::uint16_t DatafileRecordSize = 1;
 
@@ -47,9 +53,10 @@ struct ConversionRun {
   FileReplacement textFile;
   CookieTextWriter textWriter;
   std::uint32_t cookiesConverted = 0;  // cookies read whole
+  std::string damage;                  // why the datafile's text would not come back
 };
 
-enum class LoopOutcome { Done, CutShort, ReadFailed, WriteFailed };
+enum class LoopOutcome { Done, CutShort, ReadFailed, WriteFailed, Damaged };
 
 std::string shownName(const ConversionRun& run, std::string_view extension) {
   return run.base.shown + std::string(extension);
@@ -123,12 +130,65 @@ LoopOutcome convertCookies(ConversionRun& run) {
     scrambleBytes(reinterpret_cast<std::uint8_t*>(text.chars.data()), text.length);
 
     const bool whole = count == entry.length;
+    // A body that text cannot carry would lose cookies when the text is baked.
+    if (whole) {
+      const std::optional<CookieProblem> problem =
+          cookieProblem(run.header, number + 1, entry.offset, text.view());
+      if (problem && problem->damage) {
+        run.damage = problem->text;
+        return LoopOutcome::Damaged;
+      }
+    }
     if (whole || count > 0) writeCookie(run.textWriter, text);
     if (writeFailed(run.textWriter)) return LoopOutcome::WriteFailed;
     if (!whole) return LoopOutcome::CutShort;
     ++run.cookiesConverted;
   }
   return LoopOutcome::Done;
+}
+
+// The name behind the last separator of a shown path.
+std::string_view fileNameOf(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\:");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// Whether a file stands under the replacement's target with bytes other than
+// the temporary's. Only a differing file is worth keeping as the .BAK.
+DosResult earlierTextDiffers(FileReplacement& replacement, bool& differs) {
+  constexpr std::size_t ChunkSize = 64 * 1024;
+  differs = false;
+  if (!replacement.replaced.exists) return DosResult::Ok;
+  File earlier;
+  // One that stood there must be compared: a failed open must not pass for none.
+  const DosResult opened = openReplacedFile(replacement, earlier);
+  // Another file under the name now: the commit refuses it, and says so.
+  if (opened == DosResult::AccessDenied) return DosResult::Ok;
+  if (opened != DosResult::Ok) return opened;
+  std::uint64_t earlierSize = 0;
+  std::uint64_t newSize = 0;
+  DosResult result = fileSize(earlier, earlierSize);
+  if (result == DosResult::Ok) result = fileSize(replacement.file, newSize);
+  if (result == DosResult::Ok) result = seekFile(replacement.file, 0);
+  if (result != DosResult::Ok) return result;
+  if (earlierSize != newSize) {
+    differs = true;
+    return closeFile(earlier);
+  }
+  const auto mine = std::make_unique_for_overwrite<std::uint8_t[]>(ChunkSize);
+  const auto theirs = std::make_unique_for_overwrite<std::uint8_t[]>(ChunkSize);
+  for (std::uint64_t left = newSize; left > 0 && !differs;) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, ChunkSize));
+    std::size_t movedMine = 0;
+    std::size_t movedTheirs = 0;
+    result = readFile(replacement.file, mine.get(), wanted, movedMine);
+    if (result == DosResult::Ok) result = readFile(earlier, theirs.get(), wanted, movedTheirs);
+    if (result != DosResult::Ok) return result;
+    differs = movedMine != wanted || movedTheirs != wanted ||
+              std::memcmp(mine.get(), theirs.get(), wanted) != 0;
+    left -= wanted;
+  }
+  return closeFile(earlier);
 }
 
 // The text file's temporary goes and a text file under its name stays as it was.
@@ -141,7 +201,8 @@ int failConversion(ConversionRun& run, std::string_view line) {
 
 int convert(ConversionRun& run) {
   const std::string datafileShown = shownName(run, ".TIN");
-  openShared(run.datafile, hostName(run, ".TIN"), DatafileRecordSize, DatafileOpenMode);
+  openSharedReadingIfRefused(run.datafile, hostName(run, ".TIN"), DatafileRecordSize,
+                             DatafileOpenMode);
   if (!run.datafile.isOpen) {
     showMarked("Couldn't open " + datafileShown);
     return ConversionFailedExitCode;
@@ -171,15 +232,34 @@ int convert(ConversionRun& run) {
     return failConversion(run, "Couldn't read " + datafileShown);
   }
   if (outcome == LoopOutcome::WriteFailed) return failConversion(run, writeFailure);
+  if (outcome == LoopOutcome::Damaged) {
+    return failConversion(run, datafileShown + " is damaged: " + run.damage +
+                                   "; 'tincookie text' shows what can be read");
+  }
   if (outcome == LoopOutcome::CutShort) {
     return failConversion(
         run, datafileShown + " is cut short: " + std::to_string(run.cookiesConverted) + " of " +
                  std::to_string(run.header.cookieCount) + " cookies read");
   }
   closeShared(run.datafile);
-  if (finishWriter(run.textWriter) != DosResult::Ok ||
-      commitReplacement(run.textFile) != DosResult::Ok) {
-    return failConversion(run, writeFailure);
+  if (finishWriter(run.textWriter) != DosResult::Ok) return failConversion(run, writeFailure);
+  // A text file that the new text would change, perhaps edited by hand, is kept.
+  std::string keptAs;
+  bool differs = false;
+  if (earlierTextDiffers(run.textFile, differs) != DosResult::Ok) {
+    return failConversion(run, "Couldn't keep the earlier " + shownName(run, ".Dat"));
+  }
+  if (differs && lookUpName(hostName(run, ".BAK"), keptAs) != DosResult::Ok) {
+    return failConversion(run, "Couldn't keep the earlier " + shownName(run, ".Dat"));
+  }
+  if (commitReplacement(run.textFile, keptAs) != DosResult::Ok) {
+    return failConversion(run, differs ? "Couldn't keep the earlier " + shownName(run, ".Dat") +
+                                             " or write the new one"
+                                       : writeFailure);
+  }
+  if (differs) {
+    showLine(std::string(Mark) + "Kept the earlier " + shownName(run, ".Dat") + " as " +
+             std::string(fileNameOf(shownName(run, ".BAK"))));
   }
   return ConvertedExitCode;
 }
@@ -192,13 +272,19 @@ int runConverter(int argc, char** argv) {
   showLine(BannerLine2);
   showLine("");
 
-  const std::string_view argument = firstArgument(argc, argv);
-  if (argument.empty()) return showUsage();
+  const std::vector<std::string> arguments = programArguments(argc, argv);
+  if (arguments.empty() || arguments.front().empty()) return showUsage();
 
-  ConversionRun run;
-  const ExpandedPath path = expandArgument(argument);
-  run.base = cutExtension(path.shown, path.lookup);
-  return convert(run);
+  // Each name in turn, as the host's own tools take several: a failure does
+  // not stop the next one.
+  int exitCode = ConvertedExitCode;
+  for (const std::string& argument : arguments) {
+    ConversionRun run;
+    const ExpandedPath path = expandArgument(argument);
+    run.base = cutExtension(path.shown, path.lookup);
+    if (convert(run) != ConvertedExitCode) exitCode = ConversionFailedExitCode;
+  }
+  return exitCode;
 }
 
 }  // namespace tin

@@ -10,19 +10,21 @@ namespace tin {
 namespace {
 
 constexpr std::string_view Usage[] = {
-    "Usage: UNTIN NAME",
+    "Usage: UNTIN NAME...",
     "Turns the earlier-layout cookie datafile NAME.TIN back into the cookie text file",
-    "NAME.Dat, which TinFill bakes again in the current layout.",
+    "NAME.Dat, which TinFill bakes again in the current layout; each NAME in turn.",
     "",
     "NAME may carry a directory and an extension: the extension after the last '.'",
     "is dropped, and names are found whatever their letter case (old.tin, OLD.TIN).",
     "",
     "Files:",
-    "  NAME.TIN  read only; a datafile of the current layout (version 21) is refused",
+    "  NAME.TIN  read only; a datafile of the current layout (version 21), or one",
+    "            whose text would not come back, is refused",
     "  NAME.Dat  written whole under a temporary name, synced to the disk, then",
     "            renamed into place: an earlier NAME.Dat stays as it was until then",
+    "  NAME.BAK  the earlier NAME.Dat, kept where the new text differs from it",
     "",
-    "Exit status: 0 the text file was written whole; 1 a failure, told on one line",
+    "Exit status: 0 every text file was written whole; 1 a failure, told on one line",
     "on standard error; 2 no NAME given.",
 };
 

@@ -111,6 +111,16 @@ void openShared(SharedFile& file, std::string_view name, std::uint16_t recordSiz
   file.hostPositionKnown = file.isOpen;
 }
 
+void openSharedReadingIfRefused(SharedFile& file, std::string_view name, std::uint16_t recordSize,
+                                std::uint8_t openMode) {
+  constexpr std::uint8_t AccessBits = 0x07;
+  openShared(file, name, recordSize, openMode);
+  const bool refused = file.lastResult == resultCode(DosResult::AccessDenied) ||
+                       file.lastResult == resultCode(DosResult::WriteProtected);
+  if (file.isOpen || !refused || (openMode & AccessBits) == 0) return;
+  openShared(file, name, recordSize, static_cast<std::uint8_t>(openMode & ~AccessBits));
+}
+
 void closeShared(SharedFile& file) {
   if (!file.isOpen) return;
   file.lastResult = resultCode(closeFile(file.blockFile.file));

@@ -69,6 +69,11 @@ inline std::uint16_t resultCode(DosResult result) { return static_cast<std::uint
 // REQUIRES: the file is not open; recordSize >= 1.
 void openShared(SharedFile& file, std::string_view name, std::uint16_t recordSize,
                 std::uint8_t openMode);
+// As openShared; where the host refuses the access asked for (a read-only
+// file, a read-only file system, another owner's file), opens the file again
+// for reading only, with the same sharing and the same retries.
+void openSharedReadingIfRefused(SharedFile& file, std::string_view name, std::uint16_t recordSize,
+                                std::uint8_t openMode);
 // Closes the file when it is open; otherwise changes nothing, lastResult included.
 void closeShared(SharedFile& file);
 // Reads up to `count` records into `buffer` (room for count * recordSize bytes)

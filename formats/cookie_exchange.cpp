@@ -43,6 +43,13 @@ void writeShownCookie(BufferedOutput& output, std::string_view cookieText) {
   });
 }
 
+bool holdsPercentLine(std::string_view cookieText) {
+  if (!cookieText.empty() && cookieText.back() == LineSeparator) cookieText.remove_suffix(1);
+  bool found = false;
+  forEachLine(cookieText, [&](std::string_view line) { found |= line == "%"; });
+  return found;
+}
+
 void writeFortuneCookie(BufferedOutput& output, std::string_view cookieText) {
   writeShownCookie(output, cookieText);
   appendOutput(output, "%\n", 2);

@@ -22,6 +22,10 @@ void writeCookieLines(CookieTextWriter& writer, const std::string_view* lines, s
 // '|' making no line of its own, each line ended by LF.
 void writeShownCookie(BufferedOutput& output, std::string_view cookieText);
 
+// Whether one of the lines of a cookie text, as they are shown, is exactly
+// "%": the fortune format cannot hold such a cookie.
+bool holdsPercentLine(std::string_view cookieText);
+
 // The same lines, then a line holding only '%'.
 void writeFortuneCookie(BufferedOutput& output, std::string_view cookieText);
 

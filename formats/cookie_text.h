@@ -1,5 +1,5 @@
 // The cookie text file: cookies separated by empty lines, description lines
-// beginning with '%'. A line ends at CR (a CR LF pair counts as one line end),
+// beginning with '%'. CR LF, CR and LF each end a line,
 // holds at most 255 characters, and a Ctrl-Z byte ends the input. Inside the
 // programs a cookie travels as its cookie text: each line followed by '|'
 // (a line of 255 characters takes none).

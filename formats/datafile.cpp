@@ -121,6 +121,11 @@ std::uint64_t currentLayoutSize(std::uint64_t cookieCount, std::uint64_t dataSiz
   return HeaderSize + IndexEntrySize * (cookieCount + 1) + dataSize;
 }
 
+std::uint64_t indexEndOf(const CookieHeader& header) {
+  const Layout layout = layoutOf(header);
+  return indexEntryPosition(layout, header.cookieCount + (layout == Layout::Current ? 1u : 0u));
+}
+
 std::uint64_t cookieBodyPosition(const CookieHeader& header, std::uint32_t offset) {
   return std::uint64_t{header.dataOffset} + offset;
 }

@@ -84,6 +84,8 @@ Layout layoutOf(const CookieHeader& header);
 std::uint64_t indexEntryPosition(Layout layout, std::uint32_t entryNumber);
 // The size of a current-layout file with this many cookies and body bytes.
 std::uint64_t currentLayoutSize(std::uint64_t cookieCount, std::uint64_t dataSize);
+// The first byte behind the header and the index that cookieCount calls for.
+std::uint64_t indexEndOf(const CookieHeader& header);
 // dataOffset + offset without wrapping: a sum beyond 32 bits lies beyond every file.
 std::uint64_t cookieBodyPosition(const CookieHeader& header, std::uint32_t offset);
 

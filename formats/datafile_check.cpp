@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "formats/coding.h"
+#include "formats/text_trip.h"
 
 namespace tin {
 namespace {
@@ -14,14 +15,6 @@ std::string number(std::uint64_t value) { return std::to_string(value); }
 
 std::uint64_t entrySize(Layout layout) {
   return layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
-}
-
-// The first byte behind the index the header calls for.
-std::uint64_t indexEnd(const CookieHeader& header) {
-  const Layout layout = layoutOf(header);
-  const std::uint64_t entries =
-      std::uint64_t{header.cookieCount} + (layout == Layout::Current ? 1 : 0);
-  return HeaderSize + entrySize(layout) * entries;
 }
 
 void checkEntry(DatafileCheck& check, std::uint64_t offset, std::uint64_t length) {
@@ -45,13 +38,20 @@ void checkEntry(DatafileCheck& check, std::uint64_t offset, std::uint64_t length
 
 }  // namespace
 
-std::optional<std::string> unreadableHeader(const CookieHeader& header) {
-  if (header.dataOffset == 0) return "dataOffset is 0: the file was never finished";
-  if (header.dataOffset < indexEnd(header)) {
-    return "dataOffset " + number(header.dataOffset) +
-           " lies inside the index, which ends at byte " + number(indexEnd(header));
+bool liesInsideIndex(const CookieHeader& header, std::uint32_t offset) {
+  return cookieBodyPosition(header, offset) < indexEndOf(header);
+}
+
+std::optional<CookieProblem> cookieProblem(const CookieHeader& header, std::uint64_t number,
+                                           std::uint32_t offset, std::string_view cookieText) {
+  if (liesInsideIndex(header, offset)) {
+    return CookieProblem{true,
+                         "cookie " + std::to_string(number) + " lies inside its header or index"};
   }
-  return std::nullopt;
+  const TripChange change = tripChange(cookieText);
+  if (change == TripChange::None) return std::nullopt;
+  return CookieProblem{isDamage(change), "cookie " + std::to_string(number) + " holds " +
+                                             std::string(tripChangeWords(change))};
 }
 
 void startDatafileCheck(DatafileCheck& check, const std::uint8_t* headerBytes, std::size_t count,
@@ -79,17 +79,16 @@ void startDatafileCheck(DatafileCheck& check, const std::uint8_t* headerBytes, s
     check.problems.push_back("description length " + number(bytes[DescriptionLengthAt]) +
                              ": at most 40 characters fit");
   }
-  const std::uint64_t end = indexEnd(header);
+  const std::uint64_t end = indexEndOf(header);
   if (header.dataOffset == 0) {
     check.problems.push_back("dataOffset is 0: the file was never finished");
   } else if (check.layout == Layout::Current && header.dataOffset != end) {
     check.problems.push_back("cookieCount " + number(header.cookieCount) +
                              " calls for an index up to byte " + number(end) +
                              ", but dataOffset is " + number(header.dataOffset));
-  } else if (header.dataOffset < end) {
-    check.problems.push_back("dataOffset " + number(header.dataOffset) +
-                             " lies inside the index, which ends at byte " + number(end));
   }
+  // An earlier-layout dataOffset inside the index does no harm while every
+  // body lies behind the index: the bodies are judged one by one.
   if (header.dataOffset > fileSize) {
     check.problems.push_back("dataOffset " + number(header.dataOffset) +
                              " lies beyond the end of the file (" + number(fileSize) + " bytes)");

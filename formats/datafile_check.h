@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/datafile.h"
@@ -51,8 +52,18 @@ void checkIndexBytes(DatafileCheck& check, const std::uint8_t* bytes, std::size_
 // Adds the problems that need the whole index.
 void finishDatafileCheck(DatafileCheck& check);
 
-// For a reader of single cookies: why the header does not let any cookie be
-// read (an unfinished file, a data area inside the index), or nothing.
-std::optional<std::string> unreadableHeader(const CookieHeader& header);
+// What is wrong with cookie `number` (1-based), whose body is `cookieText`
+// at `offset` in the data area, for a trip through text: its body lies
+// inside the header or the index (such a body is header and index bytes, not
+// a cookie), or the trip changes it. `damage` tells a body that no sound
+// datafile holds (see isDamage) from one that merely changes.
+struct CookieProblem {
+  bool damage = false;
+  std::string text;  // "cookie N lies inside its header or index", "cookie N holds a Ctrl-Z"
+};
+std::optional<CookieProblem> cookieProblem(const CookieHeader& header, std::uint64_t number,
+                                           std::uint32_t offset, std::string_view cookieText);
+// Whether the body lies, wholly or partly, inside the header or the index.
+bool liesInsideIndex(const CookieHeader& header, std::uint32_t offset);
 
 }  // namespace tin

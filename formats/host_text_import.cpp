@@ -69,6 +69,9 @@ std::string_view leaveOutOnlyFor(const HostLine& line) {
   if (line.head.find(LineSeparator) != std::string_view::npos) {
     return "a '|', which would show as a line break";
   }
+  if (line.length == 1 && line.head[0] == '%') {
+    return "a line of only '%', which would split the cookie in two when it is exported";
+  }
   return {};
 }
 
@@ -165,6 +168,10 @@ void takeNonEmptyLine(HostTextImport& import, const HostLine& line) {
 
 void takeLine(HostTextImport& import, const HostLine& line) {
   ++import.line;
+  if (import.skipsDescription && !import.pastDescription) {
+    if (line.length == 0 || line.head[0] == '%') return;
+    import.pastDescription = true;
+  }
   const bool separates =
       import.fortune ? line.length == 1 && line.head[0] == '%' : line.length == 0;
   if (separates) {
@@ -232,6 +239,36 @@ void finishPercentLineSearch(PercentLineSearch& search) {
   finishLines(search.splitter, take);
 }
 
+namespace {
+
+void takeDescriptionLine(DescriptionSearch& search, const HostLine& line) {
+  ++search.line;
+  if (search.done || line.length == 0) return;
+  if (line.head[0] != '%') {
+    search.done = true;
+    return;
+  }
+  // A description that would break its own line stays out of the file.
+  if (line.head.find_first_of(std::string_view("\r\x1a", 2)) != std::string_view::npos) {
+    search.refusedLine = search.line;
+    return;
+  }
+  search.found = true;
+  search.description = std::string(line.head.substr(1));
+}
+
+}  // namespace
+
+void searchDescription(DescriptionSearch& search, std::string_view piece) {
+  auto take = [&](const HostLine& line) { takeDescriptionLine(search, line); };
+  splitLines(search.splitter, piece, take);
+}
+
+void finishDescriptionSearch(DescriptionSearch& search) {
+  auto take = [&](const HostLine& line) { takeDescriptionLine(search, line); };
+  finishLines(search.splitter, take);
+}
+
 void importHostBytes(HostTextImport& import, std::string_view piece) {
   auto take = [&](const HostLine& line) { takeLine(import, line); };
   splitLines(import.splitter, piece, take);
@@ -254,6 +291,7 @@ ImportedText importHostText(std::string_view bytes, CookieSeparator separator) {
   }
   HostTextImport import;
   import.fortune = text.fortune;
+  import.skipsDescription = !text.fortune;
   import.keep = [&](const std::vector<std::string_view>& lines, std::uint64_t sourceLine) {
     text.cookies.push_back({text.lines.size(), lines.size(), sourceLine});
   for (const std::string_view line : lines) {

@@ -1,6 +1,7 @@
 // Brings a text file of the host into the cookie text file: LF or CR LF line
 // ends, a leading UTF-8 byte-order mark dropped, cookies separated by lines
-// holding only '%' (the fortune format) or by empty lines (paragraphs). Every
+// holding only '%' (the fortune format) or by empty lines (paragraphs; '%'
+// lines in front of the first cookie are the description there). Every
 // cookie the cookie text file can hold is kept, so that the written file bakes
 // into exactly these cookies; the others are left out, each with its reason.
 // Fed the file's bytes front to back in pieces of any size; knows no file. It
@@ -59,8 +60,25 @@ struct PercentLineSearch {
 void searchPercentLine(PercentLineSearch& search, std::string_view piece);
 void finishPercentLineSearch(PercentLineSearch& search);
 
+// Paragraphs: the '%' lines in front of the first cookie, as TinFill reads
+// them; the last one, without its '%', is the description.
+struct DescriptionSearch {
+  HostLineSplitter splitter;
+  bool done = false;   // the first cookie line has been seen
+  bool found = false;  // a description line stood in front of it
+  std::string description;
+  std::uint64_t line = 0;
+  std::uint64_t refusedLine = 0;  // a description line that would break its own line
+};
+void searchDescription(DescriptionSearch& search, std::string_view piece);
+void finishDescriptionSearch(DescriptionSearch& search);
+
 struct HostTextImport {
   bool fortune = false;  // the separators are '%' lines (else empty lines)
+  // Paragraphs: '%' lines in front of the first cookie are the description,
+  // not a cookie (see DescriptionSearch).
+  bool skipsDescription = false;
+  bool pastDescription = false;
   // Called with each kept cookie's lines (no CR, LF or '|' in them) and the
   // 1-based line where it starts; the views last until the next piece.
   std::function<void(const std::vector<std::string_view>& lines, std::uint64_t sourceLine)> keep;

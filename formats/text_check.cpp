@@ -11,7 +11,6 @@ namespace tin {
 namespace {
 
 constexpr std::uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-constexpr std::size_t ShownTextCapacity = 40;
 
 void addFinding(TextCheck& check, std::uint64_t line, TextProblem problem, std::string message) {
   check.findings.push_back({line, problem, std::move(message)});
@@ -53,56 +52,111 @@ void endCookie(TextCheck& check) {
   check.dataSize += check.cookieLength;
 }
 
+void takeDescriptionLine(TextCheck& check, std::uint64_t length) {
+  // Behind a cookie, a '%' line that a cookie line follows directly reads as
+  // that cookie's first line to its author.
+  if (check.cookies > 0) check.percentLineBefore = check.line;
+  ++check.descriptionLines;
+  if (check.descriptionLines == 1) check.firstDescriptionLine = check.line;
+  check.lastDescriptionLine = check.line;
+  check.lastDescriptionLength = length - 1;
+  check.description = check.lineHead.substr(1, DescriptionCapacity);
+}
+
+void takeCookieLine(TextCheck& check, std::uint64_t length) {
+  const std::uint64_t kept = std::min<std::uint64_t>(length, LineCapacity);
+  if (!check.inCookie) {
+    check.inCookie = true;
+    check.cookieFirstLine = check.line;
+    check.cookieLength = 0;
+  } else {
+    if (check.fullLineBefore != 0) {
+      addFinding(check, check.fullLineBefore, TextProblem::FullLineJoined,
+                 "line of 255 characters: the datafile holds no line break behind it, so the "
+                 "next line joins it when the datafile is turned back into text");
+    }
+    if (check.cutLineBefore != 0) {
+      addFinding(check, check.line, TextProblem::CutLineJoined,
+                 "joins the line before it, which TinFill cuts at 255 characters: the datafile "
+                 "holds no line break between them");
+    }
+    if (length == 1 && check.lineFirst == '%') {
+      if (check.percentLines++ == 0) check.firstPercentLine = check.line;
+    }
+  }
+  if (length > LineCapacity) {
+    addFinding(check, check.line, TextProblem::LongLine,
+               "line of " + std::to_string(length) + " characters: TinFill keeps the first 255");
+  }
+  if (check.lineHasBar) {
+    addFinding(check, check.line, TextProblem::BarInLine,
+               "'|' inside the line: it becomes a line break when the datafile is turned back "
+               "into text");
+  }
+  // One blank alone is how import keeps an empty line inside a cookie.
+  if (check.lineBlank && !(length == 1 && check.lineFirst == ' ')) {
+    addFinding(check, check.line, TextProblem::BlankLine,
+               "line of blanks only: TinFill takes it for cookie text, not for an empty line "
+               "that separates cookies");
+  }
+  check.cookieLength += kept + (kept < LineCapacity ? 1 : 0);
+  check.fullLineBefore = length == LineCapacity ? check.line : 0;
+  check.cutLineBefore = length > LineCapacity ? check.line : 0;
+}
+
 // A whole line has been read (its line end, if any, is not part of it).
 void endLine(TextCheck& check) {
   const std::uint64_t length = check.lineLength;
-  const std::uint64_t kept = std::min<std::uint64_t>(length, LineCapacity);
+  // A doubled line end inside a cookie splits it where a line follows.
+  if (check.doubledLineEndBefore != 0 && length > 0 && check.doubledLineEnds++ == 0) {
+    check.firstDoubledLineEnd = check.doubledLineEndBefore;
+  }
+  check.doubledLineEndBefore = 0;
+  if (check.percentLineBefore != 0 && length > 0 && check.lineFirst != '%') {
+    addFinding(check, check.percentLineBefore, TextProblem::PercentFirstLine,
+               "line beginning with '%' where a cookie starts: TinFill takes it for the "
+               "description, not for the cookie's first line");
+  }
+  check.percentLineCleared = length == 0 ? check.percentLineBefore : 0;
+  check.percentLineBefore = 0;
   if (length == 0) {
     if (check.inCookie) endCookie(check);
   } else if (!check.inCookie && check.lineFirst == '%') {
-    ++check.descriptionLines;
-    if (check.descriptionLines == 1) check.firstDescriptionLine = check.line;
-    check.lastDescriptionLine = check.line;
-    check.lastDescriptionLength = static_cast<std::size_t>(kept - 1);
-    check.description = check.lineHead.substr(1, DescriptionCapacity);
+    takeDescriptionLine(check, length);
   } else {
-    if (!check.inCookie) {
-      check.inCookie = true;
-      check.cookieFirstLine = check.line;
-      check.cookieLength = 0;
-    } else {
-      if (check.fullLineBefore != 0) {
-        addFinding(check, check.fullLineBefore, TextProblem::FullLineJoined,
-                   "line of 255 characters: the datafile holds no line break behind it, so the "
-                   "next line joins it when the datafile is turned back into text");
-      }
-      if (length == 1 && check.lineFirst == '%') {
-        if (check.percentLines++ == 0) check.firstPercentLine = check.line;
-      }
-    }
-    if (length > LineCapacity) {
-      addFinding(check, check.line, TextProblem::LongLine,
-                 "line of " + std::to_string(length) + " characters: TinFill keeps the first 255");
-    }
-    if (check.lineHasBar) {
-      addFinding(check, check.line, TextProblem::BarInLine,
-                 "'|' inside the line: it becomes a line break when the datafile is turned back "
-                 "into text");
-    }
-    check.cookieLength += kept + (kept < LineCapacity ? 1 : 0);
-    check.fullLineBefore = length == LineCapacity ? check.line : 0;
+    takeCookieLine(check, length);
   }
+  if (check.lineHasNul && check.nulLines++ == 0) check.firstNulLine = check.line;
+  check.lineBeforeLastInCookie = check.lastLineInCookie;
+  check.lastLineInCookie = length > 0 && check.inCookie;
+  check.lastLineEmpty = length == 0;
   check.lineLength = 0;
   check.lineHead.clear();
   check.lineFirst = -1;
   check.lineHasBar = false;
+  check.lineHasNul = false;
+  check.lineBlank = true;
+  ++check.line;
 }
 
-// Bytes of the line being read, none of them a CR or a Ctrl-Z. `nextBar` is
-// the first '|' of the piece at or behind `begin` (or null), found once for
-// many lines: most files hold none.
+// The line just ended had CR LF for its end, or a CR alone.
+void endedWithCrLf(TextCheck& check) {
+  // CR CR LF: a file whose CR LF line ends were converted once more.
+  if (check.lastLineEmpty && check.lastEndLoneCr && check.lineBeforeLastInCookie) {
+    check.doubledLineEndBefore = check.line - 2;
+  }
+  // The empty line that a doubled line end makes separates nothing to its author.
+  if (check.lastLineEmpty && check.lastEndLoneCr && check.percentLineCleared != 0) {
+    check.percentLineBefore = check.percentLineCleared;
+  }
+  check.lastEndLoneCr = false;
+}
+
+// Bytes of the line being read, none of them a CR, LF or Ctrl-Z. `nextBar` and
+// `nextNul` are the first '|' and NUL of the piece at or behind `begin` (or
+// null), found once for many lines: most files hold none.
 void takeLineBytes(TextCheck& check, const std::uint8_t* begin, const std::uint8_t* end,
-                   const std::uint8_t* nextBar) {
+                   const std::uint8_t* nextBar, const std::uint8_t* nextNul) {
   if (begin == end) return;
   const auto count = static_cast<std::size_t>(end - begin);
   if (check.lineLength == 0) check.lineFirst = begin[0];
@@ -110,26 +164,21 @@ void takeLineBytes(TextCheck& check, const std::uint8_t* begin, const std::uint8
     const std::size_t wanted = DescriptionCapacity + 1 - check.lineHead.size();
     check.lineHead.append(reinterpret_cast<const char*>(begin), std::min(wanted, count));
   }
-  if (nextBar != nullptr && nextBar < end) check.lineHasBar = true;
-  // Every LF here is one that no CR stands in front of.
-  const std::uint8_t* from = begin;
-  while (const void* found = std::memchr(from, LineFeed, static_cast<std::size_t>(end - from))) {
-    const auto* lineFeed = static_cast<const std::uint8_t*>(found);
-    if (check.loneLineFeeds++ == 0) {
-      check.firstLoneLineFeedLine = check.line;
-      // The text in front of it, from the last line end in this piece on.
-      const std::uint8_t* start = lineFeed;
-      while (start > begin && start[-1] != LineFeed) --start;
-      // A line that began in an earlier piece: its start was carried over.
-      if (start == begin && check.lineLength > 0) check.firstLoneLineFeedText = check.carriedHead;
-      check.firstLoneLineFeedText.append(reinterpret_cast<const char*>(start),
-                                         static_cast<std::size_t>(lineFeed - start));
-      check.firstLoneLineFeedText.resize(
-          std::min(check.firstLoneLineFeedText.size(), ShownTextCapacity));
-    }
-    from = lineFeed + 1;
+  // A '|' in the part of the line that the cut drops never reaches the datafile.
+  if (nextBar != nullptr && nextBar < end && check.lineLength < LineCapacity &&
+      static_cast<std::uint64_t>(nextBar - begin) < LineCapacity - check.lineLength) {
+    check.lineHasBar = true;
+  }
+  if (nextNul != nullptr && nextNul < end) check.lineHasNul = true;
+  for (const std::uint8_t* at = begin; check.lineBlank && at < end; ++at) {
+    check.lineBlank = *at == ' ' || *at == '\t';
   }
   check.lineLength += count;
+}
+
+const std::uint8_t* findByte(const std::uint8_t* from, const std::uint8_t* end, std::uint8_t byte) {
+  return static_cast<const std::uint8_t*>(
+      std::memchr(from, byte, static_cast<std::size_t>(end - from)));
 }
 
 }  // namespace
@@ -138,44 +187,46 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
   if (check.ended || count == 0) return;
   if (check.bomPossible) watchByteOrderMark(check, bytes, count);
   const std::uint8_t* end = bytes + count;
-  if (const void* found = std::memchr(bytes, EndOfText, count)) {
-    end = static_cast<const std::uint8_t*>(found);
+  if (const std::uint8_t* found = findByte(bytes, end, EndOfText)) {
+    end = found;
     check.ended = true;
     check.endOfTextAt = check.offset + static_cast<std::uint64_t>(end - bytes);
   }
   const std::uint8_t* at = bytes;
-  if (check.pendingCr && at < end && *at == LineFeed) ++at;
-  check.pendingCr = false;
-  const std::uint8_t* nextBar = nullptr;
-  const auto findBar = [&] {
-    nextBar = static_cast<const std::uint8_t*>(
-        std::memchr(at, LineSeparator, static_cast<std::size_t>(end - at)));
-  };
-  findBar();
+  if (check.pendingCr) {
+    check.pendingCr = false;
+    if (at < end && *at == LineFeed) {
+      ++at;
+      endedWithCrLf(check);
+    } else {
+      check.lastEndLoneCr = true;
+    }
+  }
+  const std::uint8_t* nextBar = findByte(at, end, LineSeparator);
+  const std::uint8_t* nextNul = findByte(at, end, 0);
   while (at < end) {
-    if (nextBar != nullptr && nextBar < at) findBar();
-    const void* found = std::memchr(at, CarriageReturn, static_cast<std::size_t>(end - at));
-    if (found == nullptr) {
-      const bool lineStartsHere = check.lineLength == 0;
-      takeLineBytes(check, at, end, nextBar);
-      if (check.loneLineFeeds == 0) {
-        if (lineStartsHere) check.carriedHead.clear();
-        const std::size_t room =
-            ShownTextCapacity - std::min(check.carriedHead.size(), ShownTextCapacity);
-        check.carriedHead.append(reinterpret_cast<const char*>(at),
-                                 std::min(room, static_cast<std::size_t>(end - at)));
-      }
+    if (nextBar != nullptr && nextBar < at) nextBar = findByte(at, end, LineSeparator);
+    if (nextNul != nullptr && nextNul < at) nextNul = findByte(at, end, 0);
+    const std::uint8_t* carriageReturn = findByte(at, end, CarriageReturn);
+    const std::uint8_t* lineFeed = findByte(at, carriageReturn ? carriageReturn : end, LineFeed);
+    const std::uint8_t* lineEnd = lineFeed ? lineFeed : carriageReturn;
+    if (lineEnd == nullptr) {
+      takeLineBytes(check, at, end, nextBar, nextNul);
       break;
     }
-    const auto* lineEnd = static_cast<const std::uint8_t*>(found);
-    takeLineBytes(check, at, lineEnd, nextBar);
+    takeLineBytes(check, at, lineEnd, nextBar, nextNul);
     endLine(check);
-    ++check.line;
     at = lineEnd + 1;
-    if (at == end) {
-      check.pendingCr = true;
+    if (*lineEnd == LineFeed) {
+      check.lastEndLoneCr = false;
+    } else if (at == end) {
+      check.pendingCr = !check.ended;
+      if (check.ended) check.lastEndLoneCr = true;
     } else if (*at == LineFeed) {
       ++at;
+      endedWithCrLf(check);
+    } else {
+      check.lastEndLoneCr = true;
     }
   }
   if (check.ended) check.endOfTextLine = check.line;
@@ -198,11 +249,15 @@ void finishTextCheck(TextCheck& check, std::uint64_t fileSize) {
                "Ctrl-Z at byte " + std::to_string(check.endOfTextAt) + ": TinFill ignores the " +
                    plural(fileSize - check.endOfTextAt - 1, "byte", "bytes") + " behind it");
   }
-  if (check.loneLineFeeds > 0) {
-    addFinding(check, check.firstLoneLineFeedLine, TextProblem::LoneLineFeeds,
-               plural(check.loneLineFeeds, "line ends", "lines end") +
-                   " with LF alone, the first \"" + check.firstLoneLineFeedText +
-                   "\": TinFill ends lines at CR only and reads them as one line");
+  if (check.doubledLineEnds > 0) {
+    addFinding(check, check.firstDoubledLineEnd, TextProblem::DoubledLineEnds,
+               plural(check.doubledLineEnds, "line ends", "lines end") +
+                   " CR CR LF, the first here: line ends converted twice, so every line becomes "
+                   "a cookie of its own");
+  }
+  if (check.nulLines > 0) {
+    addFinding(check, check.firstNulLine, TextProblem::BinaryData,
+               "binary data (a NUL byte): is this strfile's index?");
   }
   if (check.percentLines > 0) {
     addFinding(check, check.firstPercentLine, TextProblem::PercentLines,

@@ -2,10 +2,12 @@
 // own header and index. Problems go to standard error, one summary line per
 // file to standard output.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "formats/datafile_check.h"
 #include "formats/text_check.h"
+#include "inspector/collection_reading.h"
 #include "inspector/command_support.h"
 #include "inspector/commands.h"
 #include "inspector/tincookie_run.h"
@@ -22,7 +24,43 @@ std::string problemCount(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " problem" : " problems");
 }
 
-int checkTextFile(std::string_view name, File& file) {
+// Every cookie's body, judged by what a trip through text would do to it: the
+// bodies are read through the collection reader, which reports each cookie
+// that lies inside the header or index or that the trip changes. Entries and
+// bodies beyond the end are the index check's, not reported again here.
+int checkCookies(std::string_view name, File& file, std::uint64_t size, const CookieHeader& header,
+                 std::size_t& problems) {
+  constexpr std::size_t ShownCookies = 20;
+  std::size_t found = 0;
+  const DosResult result = forEachDatafileCookie(
+      file, size, header, [&](std::uint64_t number, std::uint32_t offset, std::string_view text) {
+        const std::optional<CookieProblem> problem = cookieProblem(header, number, offset, text);
+        if (!problem) return;
+        if (found++ < ShownCookies) {
+          std::string line = problem->text;
+          if (!problem->damage) line += ": it changes when the datafile is turned back into text";
+          reportProblem(name, line);
+        }
+      });
+  if (result != DosResult::Ok) {
+    reportProblem(name, "cannot read: " + describeFailure(result));
+    return NotSoundExitCode;
+  }
+  if (found > ShownCookies) {
+    reportProblem(name, std::to_string(found - ShownCookies) + " more cookies like these");
+  }
+  problems += found;
+  return SoundExitCode;
+}
+
+void showSummary(BufferedOutput& out, const std::string& line) {
+  appendOutput(out, line.data(), line.size());
+  appendOutput(out, "\n", 1);
+  // Each file's line as soon as it is known, among the problems on standard error.
+  (void)flushOutput(out);
+}
+
+int checkTextFile(std::string_view name, File& file, BufferedOutput& out) {
   TextCheck check;
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ReadSize);
   for (;;) {
@@ -44,10 +82,7 @@ int checkTextFile(std::string_view name, File& file) {
   finishTextCheck(check, size);
   for (const TextFinding& finding : check.findings) {
     std::string text = finding.message;
-    if (finding.problem == TextProblem::LoneLineFeeds ||
-        finding.problem == TextProblem::PercentLines) {
-      text += ImportHint;
-    }
+    if (finding.problem == TextProblem::PercentLines) text += ImportHint;
     if (finding.line == 0) {
       reportProblem(name, text);
     } else {
@@ -56,15 +91,15 @@ int checkTextFile(std::string_view name, File& file) {
   }
   std::string summary = std::string(name) + ": " + std::to_string(check.cookies) +
                         (check.cookies == 1 ? " cookie, " : " cookies, ");
-  // Control characters (a description read from an LF-ended file holds LF) as '?'.
+  // Control characters as '?': the summary is one line.
   std::string description = check.description;
   for (char& c : description) c = static_cast<unsigned char>(c) < 32 ? '?' : c;
   summary += description.empty() ? "no description" : "description \"" + description + "\"";
-  showLine(summary + ", " + problemCount(check.findings.size()));
+  showSummary(out, summary + ", " + problemCount(check.findings.size()));
   return check.findings.empty() ? SoundExitCode : NotSoundExitCode;
 }
 
-int checkDatafile(std::string_view name, File& file) {
+int checkDatafile(std::string_view name, File& file, BufferedOutput& out) {
   std::uint64_t size = 0;
   DosResult result = fileSize(file, size);
   EncodedHeader header{};
@@ -94,32 +129,40 @@ int checkDatafile(std::string_view name, File& file) {
   }
   finishDatafileCheck(check);
   for (const std::string& problem : check.problems) reportProblem(name, problem);
-  const std::string verdict =
-      check.problems.empty() ? "whole" : problemCount(check.problems.size());
-  showLine(std::string(name) + ": layout " + std::to_string(check.header.version) +
-           (check.layout == Layout::Current ? "" : " (earlier)") + ", " +
-           std::to_string(check.header.cookieCount) +
-           (check.header.cookieCount == 1 ? " cookie, " : " cookies, ") + verdict);
-  return check.problems.empty() ? SoundExitCode : NotSoundExitCode;
+  std::size_t problems = check.problems.size();
+  if (check.headerWhole) {
+    const int walked = checkCookies(name, file, size, check.header, problems);
+    if (walked != SoundExitCode) return walked;
+  }
+  const std::string verdict = problems == 0 ? "whole" : problemCount(problems);
+  showSummary(out, std::string(name) + ": layout " + std::to_string(check.header.version) +
+                       (check.layout == Layout::Current ? "" : " (earlier)") + ", " +
+                       std::to_string(check.header.cookieCount) +
+                       (check.header.cookieCount == 1 ? " cookie, " : " cookies, ") + verdict);
+  return problems == 0 ? SoundExitCode : NotSoundExitCode;
 }
 
 }  // namespace
 
 int checkFiles(const std::vector<std::string_view>& names) {
+  StandardOutput out;
+  if (!startStandardOutput(out)) return NotSoundExitCode;
   int exitCode = SoundExitCode;
   for (const std::string_view name : names) {
     File file;
     const DosResult opened = openFile(name, FileAccess::Read, file);
     int fileExit = NotSoundExitCode;
     if (opened != DosResult::Ok) {
-      reportProblem(name, "cannot open: " + describeFailure(opened));
+      reportProblem(name, openFailure(name, opened));
     } else {
-      fileExit = namesDatafile(name) ? checkDatafile(name, file) : checkTextFile(name, file);
+      fileExit = namesDatafile(name) ? checkDatafile(name, file, out.output)
+                                     : checkTextFile(name, file, out.output);
       (void)closeFile(file);
     }
     if (fileExit != SoundExitCode) exitCode = fileExit;
   }
-  return exitCode;
+  // A summary that never arrived is a failure, as for the other commands.
+  return finishStandardOutput(out, exitCode);
 }
 
 }  // namespace tin

@@ -23,7 +23,7 @@ bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
                         CookieHeader& header) {
   DosResult result = openFile(name, FileAccess::Read, file);
   if (result != DosResult::Ok) {
-    reportProblem(name, "cannot open: " + describeFailure(result));
+    reportProblem(name, openFailure(name, result));
     return false;
   }
   result = fileSize(file, size);
@@ -40,10 +40,6 @@ bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
     return false;
   }
   header = decodeHeader(headerBytes);
-  if (const std::optional<std::string> why = unreadableHeader(header)) {
-    reportProblem(name, *why + "; see tincookie check");
-    return false;
-  }
   return true;
 }
 
@@ -123,43 +119,36 @@ int readDatafile(std::string_view name, const CollectionVisitor& visitor) {
   std::uint64_t size = 0;
   CookieHeader header;
   if (!openDatafileHeader(name, file, size, header)) return NotSoundExitCode;
-  DosResult result = DosResult::Ok;
+  int exitCode = SoundExitCode;
   if (visitor.description) visitor.description(header.description.view());
-
-  const Layout layout = layoutOf(header);
-  const std::size_t entrySize = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
-  ReadWindows indexWindow(1);
-  ReadWindows dataWindow(DataWindows);
-  for (std::uint32_t number = 0; number < header.cookieCount; ++number) {
-    const std::uint64_t entryAt = indexEntryPosition(layout, number);
-    std::uint64_t offset = 0;
-    std::size_t length = 0;
-    if (entryAt + entrySize <= size) {
-      const std::uint8_t* entry = nullptr;
-      result = readThroughWindow(file, indexWindow, size, entryAt, entrySize, false, entry);
-      if (result != DosResult::Ok) {
-        reportProblem(name, "cannot read: " + describeFailure(result));
-        return NotSoundExitCode;
-      }
-      offset = decodeU32(entry);
-      length = layout == Layout::Current ? decodeU16(entry + 4) : entry[4];
-    }
-    const std::uint64_t bodyAt = cookieBodyPosition(header, static_cast<std::uint32_t>(offset));
-    if (entryAt + entrySize > size || bodyAt + length > size) {
-      reportProblem(name, "cut short: " + std::to_string(number) + " of " +
-                              std::to_string(header.cookieCount) +
-                              " cookies read; see tincookie check");
-      return NotSoundExitCode;
-    }
-    const std::uint8_t* bytes = nullptr;
-    result = readThroughWindow(file, dataWindow, size, bodyAt, length, true, bytes);
-    if (result != DosResult::Ok) {
-      reportProblem(name, "cannot read: " + describeFailure(result));
-      return NotSoundExitCode;
-    }
-    visitor.cookie(std::string_view(reinterpret_cast<const char*>(bytes), length));
+  std::uint64_t cookiesRead = 0;
+  const DosResult result = forEachDatafileCookie(
+      file, size, header,
+      [&](std::uint64_t number, std::uint32_t offset, std::string_view text) {
+        const std::optional<CookieProblem> problem = cookieProblem(header, number, offset, text);
+        if (problem && (visitor.judgeTrip || liesInsideIndex(header, offset))) {
+          exitCode = NotSoundExitCode;
+          if (problem->damage) {
+            reportProblem(name, problem->text + ": left out; see tincookie check");
+            if (visitor.leftOut) visitor.leftOut();
+            return;
+          }
+          reportProblem(name, problem->text + ": it changes when this text is baked");
+        }
+        visitor.cookie(text);
+      },
+      &cookiesRead);
+  if (result != DosResult::Ok) {
+    reportProblem(name, "cannot read: " + describeFailure(result));
+    return NotSoundExitCode;
   }
-  return SoundExitCode;
+  if (cookiesRead < header.cookieCount) {
+    reportProblem(name, "cut short: " + std::to_string(cookiesRead) + " of " +
+                            std::to_string(header.cookieCount) +
+                            " cookies read; see tincookie check");
+    return NotSoundExitCode;
+  }
+  return exitCode;
 }
 
 int readTextFile(std::string_view name, const CollectionVisitor& visitor) {
@@ -170,7 +159,7 @@ int readTextFile(std::string_view name, const CollectionVisitor& visitor) {
   for (bool firstPass = static_cast<bool>(visitor.description);; firstPass = false) {
     const DosResult opened = openReader(reader, name);
     if (opened != DosResult::Ok) {
-      reportProblem(name, "cannot open: " + describeFailure(opened));
+      reportProblem(name, openFailure(name, opened));
       return NotSoundExitCode;
     }
     if (!firstPass && visitor.description) visitor.description(description.view());
@@ -189,6 +178,7 @@ int readTextFile(std::string_view name, const CollectionVisitor& visitor) {
                         "cookie of " + std::to_string(cookie->length) +
                             " bytes left out: TinFill refuses cookies over 65535 bytes");
         exitCode = NotSoundExitCode;
+        if (visitor.leftOut) visitor.leftOut();
         continue;
       }
       visitor.cookie(std::string_view(reinterpret_cast<const char*>(cookie->bytes.data()),
@@ -201,6 +191,43 @@ int readTextFile(std::string_view name, const CollectionVisitor& visitor) {
 }
 
 }  // namespace
+
+DosResult forEachDatafileCookie(File& file, std::uint64_t size, const CookieHeader& header,
+                                const std::function<void(std::uint64_t number, std::uint32_t offset,
+                                                         std::string_view body)>& visit,
+                                std::uint64_t* cutAt) {
+  const Layout layout = layoutOf(header);
+  const std::size_t entrySize = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
+  ReadWindows indexWindow(1);
+  ReadWindows dataWindow(DataWindows);
+  if (cutAt != nullptr) *cutAt = header.cookieCount;
+  for (std::uint32_t number = 0; number < header.cookieCount; ++number) {
+    const std::uint64_t entryAt = indexEntryPosition(layout, number);
+    std::uint32_t offset = 0;
+    std::size_t length = 0;
+    if (entryAt + entrySize <= size) {
+      const std::uint8_t* entry = nullptr;
+      const DosResult result =
+          readThroughWindow(file, indexWindow, size, entryAt, entrySize, false, entry);
+      if (result != DosResult::Ok) return result;
+      offset = decodeU32(entry);
+      length = layout == Layout::Current ? decodeU16(entry + 4) : entry[4];
+    }
+    const std::uint64_t bodyAt = cookieBodyPosition(header, offset);
+    if (entryAt + entrySize > size || bodyAt + length > size) {
+      // Every later entry lies beyond the end too.
+      if (cutAt == nullptr && entryAt + entrySize > size) return DosResult::Ok;
+      if (cutAt == nullptr) continue;
+      *cutAt = number;
+      return DosResult::Ok;
+    }
+    const std::uint8_t* bytes = nullptr;
+    const DosResult result = readThroughWindow(file, dataWindow, size, bodyAt, length, true, bytes);
+    if (result != DosResult::Ok) return result;
+    visit(number + 1, offset, std::string_view(reinterpret_cast<const char*>(bytes), length));
+  }
+  return DosResult::Ok;
+}
 
 int readCollection(std::string_view name, const CollectionVisitor& visitor) {
   return namesDatafile(name) ? readDatafile(name, visitor) : readTextFile(name, visitor);

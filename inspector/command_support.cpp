@@ -2,7 +2,9 @@
 
 #include "inspector/tincookie_run.h"
 #include "platform/console.h"
+#include "platform/directory_listing.h"
 #include "platform/name_lookup.h"
+#include "platform/process.h"
 #include "platform/standard_output.h"
 
 namespace tin {
@@ -43,6 +45,11 @@ std::string describeFailure(DosResult result) {
   }
 }
 
+std::string openFailure(std::string_view name, DosResult result) {
+  if (result == DosResult::AccessDenied && namesDirectory(name)) return "is a directory";
+  return "cannot open: " + describeFailure(result);
+}
+
 bool startStandardOutput(StandardOutput& out) {
   const DosResult result = openStandardOutput(out.file);
   if (result != DosResult::Ok) {
@@ -57,6 +64,7 @@ int finishStandardOutput(StandardOutput& out, int exitCode) {
   const bool flushed = flushOutput(out.output);
   const DosResult closed = closeFile(out.file);
   if (!flushed || closed != DosResult::Ok) {
+    endIfReaderGone();
     const DosResult failure = flushed ? closed : out.output.failure;
     showFailure("tincookie: cannot write to standard output: " + describeFailure(failure));
     return NotSoundExitCode;

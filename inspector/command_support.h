@@ -20,9 +20,13 @@ void reportProblem(std::string_view name, std::string_view text);
 void reportProblemAt(std::string_view name, std::uint64_t line, std::string_view text);
 // Why a file could not be opened or read, in words.
 std::string describeFailure(DosResult result);
+// Why `name` could not be opened: "is a directory" where it is one, else
+// "cannot open: " and the reason.
+std::string openFailure(std::string_view name, DosResult result);
 
 // Standard output, buffered. finishStandardOutput reports a failed write and
-// turns the exit code into a failure.
+// turns the exit code into a failure; when the reader has gone away, the
+// program ends there, quietly.
 struct StandardOutput {
   File file;
   BufferedOutput output;

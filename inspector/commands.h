@@ -13,8 +13,42 @@ namespace tin {
 
 int checkFiles(const std::vector<std::string_view>& names);
 
-// `number` is 1-based; without it, a cookie is drawn from `seed`.
-int showCookie(std::string_view name, std::optional<std::uint64_t> number, std::uint64_t seed);
+// `number` is 1-based; without it, a cookie is drawn from `seed`. `which`:
+// "NAME:NUMBER" on standard error first.
+int showCookie(std::string_view name, std::optional<std::uint64_t> number, std::uint64_t seed,
+               bool which);
+
+// Cookie `number` (1-based) of one collection; `which` puts "NAME:NUMBER" on
+// standard error first.
+int showNumberedCookie(std::string_view name, std::uint64_t number, bool which);
+
+enum class LengthFilter : std::uint8_t { None, Short, Long };
+
+inline constexpr std::uint64_t DefaultShortLength = 160;
+
+struct DrawOptions {
+  bool equal = false;  // a collection first, each equally likely, then a cookie in it
+  LengthFilter filter = LengthFilter::None;
+  std::uint64_t length = DefaultShortLength;  // characters shown, line ends not counted
+  bool which = false;
+};
+
+// One cookie drawn from `seed` over every cookie of every collection the
+// paths name (a directory names its collections).
+int drawCookie(const std::vector<std::string_view>& paths, const DrawOptions& options,
+               std::uint64_t seed);
+
+struct FindOptions {
+  bool ignoreCase = false;
+  bool fixedString = false;
+  bool listOnly = false;  // NAME:NUMBER: and the first line, one line a cookie
+};
+
+// Exit code as grep's: 0 something matched, 1 nothing did, 2 trouble.
+int findCookies(std::string_view pattern, const std::vector<std::string_view>& paths,
+                const FindOptions& options);
+
+int listCollections(const std::vector<std::string_view>& paths, bool equal);
 
 int writeText(std::string_view name);
 int exportFortunes(std::string_view name);

@@ -14,6 +14,7 @@
 #include "inspector/command_support.h"
 #include "inspector/commands.h"
 #include "inspector/tincookie_run.h"
+#include "platform/standard_output.h"
 
 namespace tin {
 namespace {
@@ -42,7 +43,8 @@ DosResult readWhole(ImportSource& source) {
 
 DosResult openSource(std::string_view name, ImportSource& source, bool& opened) {
   opened = false;
-  const DosResult result = openFile(name, FileAccess::Read, source.file);
+  const DosResult result =
+      name == "-" ? openStandardInput(source.file) : openFile(name, FileAccess::Read, source.file);
   if (result != DosResult::Ok) return result;
   opened = true;
   std::uint64_t size = 0;
@@ -104,7 +106,8 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
   ImportSource source;
   bool opened = false;
   if (const DosResult result = openSource(name, source, opened); result != DosResult::Ok) {
-    reportProblem(name, (opened ? "cannot read: " : "cannot open: ") + describeFailure(result));
+    reportProblem(name,
+                  opened ? "cannot read: " + describeFailure(result) : openFailure(name, result));
     return NotSoundExitCode;
   }
   bool fortune = options.separator == CookieSeparator::Percent;
@@ -142,11 +145,24 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
   if (!startStandardOutput(out)) return NotSoundExitCode;
   CookieTextWriter writer;
   startWriter(writer, out.file);
+  // Paragraphs: the file's own description, unless one is given.
+  DescriptionSearch found;
+  if (!fortune) {
+    const DosResult searched = readPieces(source, [&](std::string_view piece) {
+      searchDescription(found, piece);
+      return !found.done;
+    });
+    if (searched != DosResult::Ok) return failedRead(name, searched);
+    finishDescriptionSearch(found);
+  }
   Description description;
-  assignText(description, options.description);
+  assignText(description, options.description.empty() && found.found
+                              ? std::string_view(found.description)
+                              : options.description);
   writeDescription(writer, description);
   HostTextImport import;
   import.fortune = fortune;
+  import.skipsDescription = !fortune;
   import.leaveOut = leaveOut;
   import.keep = [&](const std::vector<std::string_view>& lines, std::uint64_t) {
     writeCookieLines(writer, lines.data(), lines.size());
@@ -156,6 +172,10 @@ DosResult result = readPieces(source, [&](std::string_view piece) {
   return true;
 });
 int exitCode = SoundExitCode;
+if (found.refusedLine != 0) {
+  reportProblemAt(name, found.refusedLine, "description left out: it holds a CR or Ctrl-Z");
+  exitCode = NotSoundExitCode;
+}
 if (result != DosResult::Ok) {
   exitCode = failedRead(name, result);
 } else {

@@ -11,21 +11,14 @@
 #include "formats/datafile.h"
 #include "formats/datafile_check.h"
 #include "inspector/collection_reading.h"
+#include "inspector/collection_sources.h"
 #include "inspector/command_support.h"
 #include "inspector/commands.h"
 #include "inspector/tincookie_run.h"
+#include "platform/console.h"
 
 namespace tin {
 namespace {
-
-// splitmix64: the same seed draws the same cookie number on every host.
-std::uint64_t drawNumber(std::uint64_t seed, std::uint64_t count) {
-  std::uint64_t z = seed + 0x9E3779B97F4A7C15ull;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  z ^= z >> 31;
-  return z % count + 1;
-}
 
 int noSuchCookie(std::string_view name, std::uint64_t number, std::uint64_t count) {
   if (count == 0) {
@@ -37,15 +30,17 @@ int noSuchCookie(std::string_view name, std::uint64_t number, std::uint64_t coun
   return NotSoundExitCode;
 }
 
-int showText(std::string_view cookieText) {
+// `which`: the file and number go to standard error first, as a line of their own.
+int showText(std::string_view name, std::uint64_t number, bool which, std::string_view cookieText) {
+  if (which) showFailure(std::string(name) + ":" + std::to_string(number));
   StandardOutput out;
   if (!startStandardOutput(out)) return NotSoundExitCode;
   writeShownCookie(out.output, cookieText);
   return finishStandardOutput(out, SoundExitCode);
 }
 
-int showFromDatafile(std::string_view name, std::optional<std::uint64_t> number,
-                     std::uint64_t seed) {
+int showFromDatafile(std::string_view name, std::optional<std::uint64_t> number, std::uint64_t seed,
+                     bool which) {
   File file;
   std::uint64_t size = 0;
   CookieHeader header;
@@ -71,6 +66,11 @@ int showFromDatafile(std::string_view name, std::optional<std::uint64_t> number,
     return NotSoundExitCode;
   }
   const std::uint32_t offset = decodeU32(entryBytes.data());
+  if (liesInsideIndex(header, offset)) {
+    reportProblem(name, "cookie " + std::to_string(wanted) +
+                            " lies inside its header or index; see tincookie check");
+    return NotSoundExitCode;
+  }
   const std::size_t length =
       layout == Layout::Current ? decodeU16(entryBytes.data() + 4) : entryBytes[4];
   const std::uint64_t bodyAt = cookieBodyPosition(header, offset);
@@ -86,7 +86,7 @@ int showFromDatafile(std::string_view name, std::optional<std::uint64_t> number,
     return NotSoundExitCode;
   }
   scrambleBytes(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
-  return showText(body);
+  return showText(name, wanted, which, body);
 }
 
 // Counts the cookies, or finds cookie `number` (counting stops there).
@@ -95,7 +95,7 @@ int readTextCookie(std::string_view name, std::uint64_t number, CookieText& cook
   CookieTextReader reader;
   const DosResult opened = openReader(reader, name);
   if (opened != DosResult::Ok) {
-    reportProblem(name, "cannot open: " + describeFailure(opened));
+    reportProblem(name, openFailure(name, opened));
     return NotSoundExitCode;
   }
   count = 0;
@@ -117,8 +117,8 @@ int readTextCookie(std::string_view name, std::uint64_t number, CookieText& cook
   return SoundExitCode;
 }
 
-int showFromTextFile(std::string_view name, std::optional<std::uint64_t> number,
-                     std::uint64_t seed) {
+int showFromTextFile(std::string_view name, std::optional<std::uint64_t> number, std::uint64_t seed,
+                     bool which) {
   auto cookie = std::make_unique<CookieText>();
   std::uint64_t count = 0;
   bool found = false;
@@ -141,15 +141,21 @@ int showFromTextFile(std::string_view name, std::optional<std::uint64_t> number,
                         " bytes: TinFill refuses cookies over 65535 bytes");
     return NotSoundExitCode;
   }
-  return showText(std::string_view(reinterpret_cast<const char*>(cookie->bytes.data()),
+  return showText(name, wanted, which,
+                  std::string_view(reinterpret_cast<const char*>(cookie->bytes.data()),
                                    static_cast<std::size_t>(cookie->length)));
 }
 
 }  // namespace
 
-int showCookie(std::string_view name, std::optional<std::uint64_t> number, std::uint64_t seed) {
-  return namesDatafile(name) ? showFromDatafile(name, number, seed)
-                             : showFromTextFile(name, number, seed);
+int showCookie(std::string_view name, std::optional<std::uint64_t> number, std::uint64_t seed,
+               bool which) {
+  return namesDatafile(name) ? showFromDatafile(name, number, seed, which)
+                             : showFromTextFile(name, number, seed, which);
+}
+
+int showNumberedCookie(std::string_view name, std::uint64_t number, bool which) {
+  return showCookie(name, number, 0, which);
 }
 
 }  // namespace tin

@@ -1,5 +1,7 @@
 // text and export: a whole collection on standard output, as a cookie text
 // file (what UNTIN writes) or in the fortune format.
+#include <string>
+
 #include "formats/cookie_exchange.h"
 #include "formats/cookie_text.h"
 #include "inspector/collection_reading.h"
@@ -21,6 +23,7 @@ int writeText(std::string_view name) {
     writeDescription(writer, stored);
   };
   visitor.cookie = [&](std::string_view cookieText) { writeCookieText(writer, cookieText); };
+  visitor.judgeTrip = true;
   const int exitCode = readCollection(name, visitor);
   if (finishWriter(writer) != DosResult::Ok) {
     out.output.failed = true;
@@ -33,9 +36,22 @@ int exportFortunes(std::string_view name) {
   StandardOutput out;
   if (!startStandardOutput(out)) return NotSoundExitCode;
   CollectionVisitor visitor;
-  visitor.cookie = [&](std::string_view cookieText) { writeFortuneCookie(out.output, cookieText); };
+  std::uint64_t number = 0;
+  bool leftOut = false;
+  visitor.cookie = [&](std::string_view cookieText) {
+    ++number;
+    // A line of only '%' would end the cookie there in the fortune format.
+    if (holdsPercentLine(cookieText)) {
+      reportProblem(name, "cookie " + std::to_string(number) +
+                              " left out: it holds a line of only '%', which would split it in "
+                              "two");
+      leftOut = true;
+      return;
+    }
+    writeFortuneCookie(out.output, cookieText);
+  };
   const int exitCode = readCollection(name, visitor);
-  return finishStandardOutput(out, exitCode);
+  return finishStandardOutput(out, leftOut ? NotSoundExitCode : exitCode);
 }
 
 }  // namespace tin

@@ -73,6 +73,10 @@ DosResult beginReplacement(std::string_view path, Durability durability,
 // What the host keeps with a file (Windows: attributes, ACL, alternate streams)
 // passes from the earlier file to the new one.
 DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs = {});
+// Opens, for reading, the file that stood under the target when the
+// replacement began (the one the checks looked at; AccessDenied when another
+// stands there now), so that a caller can compare it with the new one.
+DosResult openReplacedFile(const FileReplacement& replacement, File& file);
 // Closes and erases the temporary; the target stays as it was.
 void abandonReplacement(FileReplacement& replacement);
 

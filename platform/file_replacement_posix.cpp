@@ -309,6 +309,23 @@ DosResult keepEarlierFile(const FileReplacement& replacement, std::string_view k
 
 }  // namespace
 
+DosResult openReplacedFile(const FileReplacement& replacement, File& file) {
+  if (!replacement.replaced.exists) return DosResult::FileNotFound;
+  const int descriptor = ::openat(replacement.directory, replacement.targetPath.c_str(),
+                                  O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (descriptor < 0) return dosResultFromErrno(errno);
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 ||
+      static_cast<std::uint64_t>(info.st_dev) != replacement.replaced.device ||
+      static_cast<std::uint64_t>(info.st_ino) != replacement.replaced.inode) {
+    ::close(descriptor);
+    return DosResult::AccessDenied;
+  }
+  file = File{};
+  file.descriptor = descriptor;
+  return DosResult::Ok;
+}
+
 DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs) {
   if (!isPending(replacement)) return DosResult::FileNotOpen;
   giveFinalAttributes(replacement);

@@ -204,6 +204,11 @@ BOOL replaceExisting(const std::wstring& temporaryName, const std::wstring& targ
 
 }  // namespace
 
+DosResult openReplacedFile(const FileReplacement& replacement, File& file) {
+  if (!replacement.replaced.exists) return DosResult::FileNotFound;
+  return openFile(replacement.targetPath, FileAccess::Read, file);
+}
+
 DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs) {
   if (!isPending(replacement)) return DosResult::FileNotOpen;
   const bool synced = replacement.durability == Durability::Synced;

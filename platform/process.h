@@ -28,6 +28,14 @@ void installBreakHandling();
 // break handling would erase are erased, `line` goes to standard error, and the
 // program ends with exit code 1.
 void installOutOfMemoryHandling(std::string_view line);
+// For a program whose work is its standard output: once the reader of standard
+// output has gone away (a closed pipe), the program ends at once and quietly,
+// as the host's own filters end, rather than reporting a failed write. A write
+// to a file that fails stays a failure. Call after installBreakHandling.
+void endQuietlyWhenReaderGoes();
+// After a failed write to standard output: when its reader has gone away,
+// ends the program as endQuietlyWhenReaderGoes says; otherwise returns.
+void endIfReaderGone();
 
 // Delivers a Ctrl-C to this process at once, as if typed: the fault hook's
 // Break effect. Returns only when Ctrl-C is ignored.

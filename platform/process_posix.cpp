@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -80,6 +81,19 @@ void installOutOfMemoryHandling(std::string_view line) {
   std::memcpy(outOfMemoryLine, line.data(), outOfMemoryLength);
   outOfMemoryLine[outOfMemoryLength++] = '\n';
   std::set_new_handler(onOutOfMemory);
+}
+
+// SIGPIPE kills, as it kills cat: whatever the parent left it as, since a
+// program killed by it is what a shell pipeline expects of an early reader.
+void endQuietlyWhenReaderGoes() { signal(SIGPIPE, SIG_DFL); }
+
+void endIfReaderGone() {
+  // The write end of a pipe whose reader has closed it polls as an error.
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  if (::poll(&output, 1, 0) != 1 || (output.revents & POLLERR) == 0) return;
+  signal(SIGPIPE, SIG_DFL);
+  raise(SIGPIPE);
+  _exit(128 + SIGPIPE);  // only if the signal could not end the process
 }
 
 std::string_view firstArgument(int argc, char** argv) {

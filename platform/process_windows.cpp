@@ -78,6 +78,23 @@ void guardStandardStreams() {
 // Writes to a full disk or a closed pipe fail as calls on Windows: nothing to set up.
 void installBreakHandling() { breakHandled = SetConsoleCtrlHandler(onBreak, TRUE) != 0; }
 
+// Writes to a closed pipe fail as calls here; endIfReaderGone takes them.
+void endQuietlyWhenReaderGoes() {}
+
+// The host has no signal for it: the program ends quietly with success, as
+// the host's own commands and shell pipelines do when the reader stops early.
+void endIfReaderGone() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE ||
+      GetFileType(output) != FILE_TYPE_PIPE) {
+    return;
+  }
+  DWORD written = 0;
+  if (WriteFile(output, "", 0, &written, nullptr)) return;
+  const DWORD error = GetLastError();
+  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) ExitProcess(0);
+}
+
 // The handler runs on this thread, at once, rather than on the thread the
 // console would start for it; without it the host's default ends the process.
 void raiseBreak() {

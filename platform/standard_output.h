@@ -1,4 +1,4 @@
-// The process's standard output as a File, so that the writers that write to
+// The process's standard output (and input) as a File, so that the writers that write to
 // a File can write there too.
 #pragma once
 
@@ -9,5 +9,7 @@ namespace tin {
 
 // A handle of its own onto standard output: closing it leaves standard output open.
 DosResult openStandardOutput(File& file);
+// The same for standard input, for a command that reads "-".
+DosResult openStandardInput(File& file);
 
 }  // namespace tin

@@ -15,4 +15,12 @@ DosResult openStandardOutput(File& file) {
   return DosResult::Ok;
 }
 
+DosResult openStandardInput(File& file) {
+  file = File{};
+  const int descriptor = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (descriptor < 0) return dosResultFromErrno(errno);
+  file.descriptor = descriptor;
+  return DosResult::Ok;
+}
+
 }  // namespace tin

@@ -184,7 +184,7 @@ TEST_F(BakerRun, BaseNamesAndWhereTheFilesAre) {
 TEST_F(BakerRun, MissingTextFile) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{""},
-        std::vector<std::string>{"nothing", "more"}}) {
+        std::vector<std::string>{"nothing"}}) {
     const ProgramRun run = bake(arguments);
     const std::string base = arguments.empty() || arguments[0].empty() ? "" : "NOTHING";
     EXPECT_EQ(run.exitCode, 1);
@@ -192,6 +192,73 @@ TEST_F(BakerRun, MissingTextFile) {
     EXPECT_EQ(run.err, "Couldn't find " + base + ".DAT\n");
     EXPECT_TRUE(listDirectory(dir.path()).empty());
   }
+}
+
+// CR LF, CR and LF each end a line: the bundled sample in each style bakes
+// byte for byte into the datafile of its CR LF original.
+TEST_F(BakerRun, EveryLineEndStyleOfTheSampleBakesTheSameDatafile) {
+  const std::string sample = *readFileText(std::string(EXAMPLES_DIR) + "/fun.dat");
+  ASSERT_NE(sample.find("\r\n"), std::string::npos);
+  const auto withLineEnds = [&](const std::string& end) {
+    std::string text;
+    for (std::size_t at = 0; at < sample.size();) {
+      const std::size_t lineEnd = sample.find("\r\n", at);
+      if (lineEnd == std::string::npos) {
+        text += sample.substr(at);
+        break;
+      }
+      text += sample.substr(at, lineEnd - at) + end;
+      at = lineEnd + 2;
+    }
+    return text;
+  };
+  writeFileText(dir.file("fun.dat"), sample);
+  ASSERT_EQ(bake("fun").exitCode, 0);
+  const Bytes expected = *readFileBytes(dir.file("FUN.TIN"));
+  ASSERT_GT(datafile().cookies.size(), 1u);
+  for (const std::string end : {"\n", "\r"}) {
+    writeFileText(dir.file("fun.dat"), withLineEnds(end));
+    const ProgramRun run = bake("fun");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readFileBytes(dir.file("FUN.TIN")), expected) << (end == "\n" ? "LF" : "CR");
+  }
+}
+
+// As every Linux editor writes it, and a line appended with echo.
+TEST_F(BakerRun, ALinuxTextFileBakesItsCookies) {
+  writeFileText(dir.file("q.dat"), "%Quotes\n\nFirst cookie\n\nSecond cookie\n");
+  ProgramRun run = bake("q");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Found 2 cookies."), std::string::npos) << run.out;
+  DecodedDatafile baked = datafile("Q.TIN");
+  EXPECT_EQ(baked.header.description.view(), "Quotes");
+  EXPECT_EQ(baked.cookies, (std::vector<std::string>{"First cookie|", "Second cookie|"}));
+
+  writeFileText(dir.file("sayings.dat"),
+                "%Sayings\r\n\r\nA kettle watched\r\nboils.\r\n\r\nHaste makes waste.\n");
+  run = bake("sayings");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(datafile("SAYINGS.TIN").cookies,
+            (std::vector<std::string>{"A kettle watched|boils.|", "Haste makes waste.|"}));
+}
+
+// As the host's own tools take several names (`TinFill *.dat`): each in turn,
+// the banner once, a failure does not stop the next, exit 1 if any failed.
+TEST_F(BakerRun, BakesEachOfSeveralNames) {
+  writeFileText(dir.file("one.dat"), "First\r\n");
+  writeFileText(dir.file("two.dat"), "Second\r\n");
+  const ProgramRun run = bake(std::vector<std::string>{"one.dat", "nothing", "two"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, Banner +
+                         "Baking ONE.DAT into ONE.TIN ..\n"
+                         "Found 1 cookies. Writing cookie-file..\n"
+                         "\nBaking NOTHING.DAT into NOTHING.TIN ..\n"
+                         "\nBaking TWO.DAT into TWO.TIN ..\n"
+                         "Found 1 cookies. Writing cookie-file..\n");
+  EXPECT_EQ(run.err, "Couldn't find NOTHING.DAT\n");
+  EXPECT_EQ(datafile("ONE.TIN").cookies, std::vector<std::string>{"First|"});
+  EXPECT_EQ(datafile("TWO.TIN").cookies, std::vector<std::string>{"Second|"});
+  EXPECT_EQ(bake(std::vector<std::string>{"one", "two"}).exitCode, 0);
 }
 
 TEST_F(BakerRun, NoArgumentBakesTheFileNamedOnlyByItsExtension) {

@@ -34,9 +34,9 @@ struct ArgumentCase {
 TEST(Arguments, HelpAndVersionTouchNoFileAndOtherArgumentsNameFiles) {
   const std::string untinBanner = "UNTIN 1.0 ";
   const ArgumentCase cases[] = {
-      {TINFILL_PATH, "--help", 0, "Usage: TinFill NAME\n", "", {"--help.dat", "fun.dat"}},
+      {TINFILL_PATH, "--help", 0, "Usage: TinFill NAME...\n", "", {"--help.dat", "fun.dat"}},
       {TINFILL_PATH, "--version", 0, "TinFill 2.1 (tinfill 2.1)\n", "", {"--help.dat", "fun.dat"}},
-      {UNTIN_PATH, "--help", 0, "Usage: UNTIN NAME\n", "", {"--help.dat", "fun.dat"}},
+      {UNTIN_PATH, "--help", 0, "Usage: UNTIN NAME...\n", "", {"--help.dat", "fun.dat"}},
       {UNTIN_PATH, "--version", 0, "UNTIN 1.0 (tinfill 2.1)\n", "", {"--help.dat", "fun.dat"}},
       // A collection whose name begins with '-' is still baked.
       {TINFILL_PATH, "-x", 1, "TinFill 2.1 ", "Couldn't find -X.DAT\n", {"--help.dat", "fun.dat"}},

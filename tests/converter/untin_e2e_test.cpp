@@ -2,6 +2,7 @@
 // files it leaves behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -110,10 +111,10 @@ TEST_F(UntinRun, WithoutAnArgumentShowsUsage) {
   }
 }
 
-TEST_F(UntinRun, ConvertsAnEarlierDatafileAndIgnoresFurtherArguments) {
+TEST_F(UntinRun, ConvertsAnEarlierDatafile) {
   testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
   const Bytes datafile = *testing::readFileBytes(dir.file("OLD.TIN"));
-  const ProgramRun run = untin({"old", "extra"});
+  const ProgramRun run = untin({"old"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   expectBanner(run);
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
@@ -123,6 +124,23 @@ TEST_F(UntinRun, ConvertsAnEarlierDatafileAndIgnoresFurtherArguments) {
             "Short.\r\n\r\nBread remembers\r\nthe hand\r\nthat kneaded it.\r\n\r\n");
   EXPECT_EQ(testing::readFileBytes(dir.file("OLD.TIN")), datafile);
   EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
+}
+
+// As the host's own tools take several names: each in turn, the banner once,
+// a failure does not stop the next, and the exit code tells of any failure.
+TEST_F(UntinRun, ConvertsEachOfSeveralNames) {
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  LegacyDatafile second = sayings();
+  second.description = "Second";
+  testing::writeLegacyDatafile(dir.file("TWO.TIN"), second);
+  const ProgramRun run = untin({"old", "missing", "two.tin"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+  EXPECT_EQ(run.err, Square + "Couldn't open " + shownPath(dir.path()) + testing::hostSeparator() +
+                         "MISSING.TIN\n");
+  EXPECT_EQ(text(), textFile("Old sayings", sayings().cookies));
+  EXPECT_EQ(testing::readFileText(dir.file("TWO.Dat")), textFile("Second", second.cookies));
+  EXPECT_EQ(untin({"old", "two"}).exitCode, 0);
 }
 
 TEST_F(UntinRun, EveryVersionButTwentyOneIsTheEarlierLayout) {
@@ -154,11 +172,6 @@ TEST_F(UntinRun, CannotOpenTheDatafile) {
   };
   const Case cases[] = {
       {"missing", [](const TempDir&) {}},
-      {"read-only",
-       [](const TempDir& d) {
-         testing::writeLegacyDatafile(d.file("OLD.TIN"), sayings());
-         testing::makeReadOnly(d.file("OLD.TIN"));
-       }},
       {"a directory", [](const TempDir& d) { testing::makeDirectory(d.file("OLD.TIN")); }},
   };
   for (const Case& c : cases) {
@@ -171,6 +184,36 @@ TEST_F(UntinRun, CannotOpenTheDatafile) {
     EXPECT_EQ(run.err, Square + "Couldn't open " + shownBase(caseDir.path()) + ".TIN\n");
     EXPECT_EQ(testing::listDirectory(caseDir.path()), before);
   }
+}
+
+// Write access is asked for first, as always, and read access alone where it
+// is refused: protecting the only copy must not make it unconvertible.
+TEST_F(UntinRun, ConvertsADatafileItMayOnlyRead) {
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  testing::makeReadOnly(dir.file("OLD.TIN"));
+  const Bytes datafile = *testing::readFileBytes(dir.file("OLD.TIN"));
+  ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(text(), textFile("Old sayings", sayings().cookies));
+  EXPECT_EQ(testing::readFileBytes(dir.file("OLD.TIN")), datafile);
+}
+
+// As another user (where the tests run as root): root's datafile, readable by all.
+TEST_F(UntinRun, ConvertsADatafileOfAnotherOwnerThatItMayOnlyRead) {
+  TIN_SKIP_WITHOUT(PosixPermissions);
+  TempDir place;  // under the system's temporary directory, which that user reaches
+  std::filesystem::permissions(place.path(), std::filesystem::perms::all);
+  testing::writeLegacyDatafile(place.file("OLD.TIN"), sayings());
+  std::filesystem::permissions(place.file("OLD.TIN"), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
+  ProgramOptions options = inDirectory(place.path());
+  options.unprivileged = true;
+  const ProgramRun run = untin({"old"}, options);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(testing::readFileText(place.file("OLD.Dat")),
+            textFile("Old sayings", sayings().cookies));
 }
 
 // Windows' own refusal: another process holds the datafile with deny-all
@@ -222,15 +265,7 @@ TEST_F(UntinRun, CookieCountZeroWritesOnlyTheDescription) {
 TEST_F(UntinRun, WritesEveryCookieShape) {
   LegacyDatafile datafile;
   datafile.gapBeforeData = 7;  // whatever lies between index and data area is never read
-  datafile.cookies = {"A|B|",
-                      "A|B",
-                      "A||B|",
-                      "|A|",
-                      "A",
-                      "|",
-                      "",
-                      std::string(255, 'z'),
-                      std::string(254, 'y') + "|"};
+  datafile.cookies = {"A|B|", "A|B", "A", std::string(255, 'z'), std::string(254, 'y') + "|"};
   testing::writeLegacyDatafile(dir.file("OLD.TIN"), datafile);
   const ProgramRun run = untin({"old"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -238,12 +273,77 @@ TEST_F(UntinRun, WritesEveryCookieShape) {
             "%\r\n\r\n"
             "A\r\nB\r\n\r\n"
             "A\r\nB\r\n\r\n"
-            "A\r\n\r\nB\r\n\r\n"
-            "\r\nA\r\n\r\n"
-            "A\r\n\r\n"
-            "\r\n\r\n"
-            "\r\n\r\n" +
+            "A\r\n\r\n" +
                 std::string(255, 'z') + "\r\n\r\n" + std::string(254, 'y') + "\r\n\r\n");
+}
+
+// A body whose text would not come back: nothing is written, the earlier text
+// file stays, and the message points at what can show the rest.
+TEST_F(UntinRun, RefusesADatafileWhoseTextWouldNotComeBack) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> cookies;
+    std::optional<std::uint32_t> dataOffset;
+    std::string damage;
+  };
+  const Case cases[] = {
+      {"Ctrl-Z", {"A|", "B\x1a|", "C|"}, {}, "cookie 2 holds a Ctrl-Z"},
+      {"CR", {"A\rB|"}, {}, "cookie 1 holds a line end"},
+      {"LF", {"A|", "B\nC|"}, {}, "cookie 2 holds a line end"},
+      {"two separators in a row", {"A||B|"}, {}, "cookie 1 holds an empty line"},
+      {"a leading separator", {"|A|"}, {}, "cookie 1 holds an empty line"},
+      {"only a separator", {"A|", "|"}, {}, "cookie 2 holds an empty line"},
+      {"no text", {"A|", ""}, {}, "cookie 2 holds an empty line"},
+      {"dataOffset 0, the unfinished mark",
+       {"A|", "B|"},
+       0,
+       "cookie 1 lies inside its header or index"},
+      {"a dataOffset inside the header",
+       {"A|", "B|"},
+       40,
+       "cookie 1 lies inside its header or index"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir caseDir;
+    LegacyDatafile datafile;
+    datafile.cookies = c.cookies;
+    datafile.dataOffset = c.dataOffset;
+    testing::writeLegacyDatafile(caseDir.file("OLD.TIN"), datafile);
+    testing::writeFileText(caseDir.file("OLD.Dat"), "mine");
+    const ProgramRun run = untin({"old"}, inDirectory(caseDir.path()));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, Square + shownBase(caseDir.path()) + ".TIN is damaged: " + c.damage +
+                           "; 'tincookie text' shows what can be read\n");
+    EXPECT_EQ(testing::readFileText(caseDir.file("OLD.Dat")), "mine");
+    EXPECT_EQ(testing::listDirectory(caseDir.path()),
+              (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
+  }
+}
+
+// The issue's own file: one byte of the bundled sample's data area made into
+// a Ctrl-Z. Converted and baked, it would replace 8 cookies by 2.
+TEST_F(UntinRun, RefusesTheBundledSampleWithAByteTurnedIntoCtrlZ) {
+  Bytes datafile = *testing::readFileBytes(std::string(EXAMPLES_DIR) + "/OLD.TIN");
+  ASSERT_GT(datafile.size(), 200u);
+  datafile[200] = 0x40;  // 0x40 ^ 0x5A = 0x1A
+  testing::writeFileBytes(dir.file("OLD.TIN"), datafile);
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("is damaged: cookie "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" holds a Ctrl-Z"), std::string::npos) << run.err;
+  EXPECT_FALSE(text());
+}
+
+// An earlier dataOffset inside the index harms nothing while every body lies behind it.
+TEST_F(UntinRun, ConvertsADatafileWhoseDataOffsetLiesInsideItsIndex) {
+  LegacyDatafile datafile = sayings();
+  datafile.dataOffset = 83;
+  datafile.offsetShift = 15;  // the three 5-byte entries
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), datafile);
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(text(), textFile("Old sayings", sayings().cookies));
 }
 
 TEST_F(UntinRun, AStoredDescriptionLengthAboveFortyWritesForty) {
@@ -267,8 +367,45 @@ TEST_F(UntinRun, ReplacesAnExistingTextFileUnderItsOwnName) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(testing::readFileText(caseDir.file(existing)),
               textFile("Old sayings", sayings().cookies));
-    EXPECT_EQ(testing::listDirectory(caseDir.path()).size(), 2u) << existing;
+    EXPECT_EQ(testing::listDirectory(caseDir.path()).size(), 3u) << existing;
   }
+}
+
+// Convert, edit, convert again: the edits stay, as OLD.BAK (an earlier one
+// replaced, one found ignoring case used). No .BAK for a text file that the
+// new text equals, nor where there was none.
+TEST_F(UntinRun, KeepsAnEarlierTextFileThatDiffersAsTheBak) {
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  const std::string converted = textFile("Old sayings", sayings().cookies);
+  ProgramRun run = untin({"old"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+  EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
+
+  run = untin({"old"});  // the same text again: nothing to keep
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+  EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
+
+  testing::writeFileText(dir.file("old.bak"), "an even older one");
+  const std::string edited = converted + "My own cookie\r\n\r\n";
+  testing::writeFileText(dir.file("OLD.Dat"), edited);
+  struct stat before {};
+  ASSERT_EQ(stat(dir.file("OLD.Dat").c_str(), &before), 0);
+  run = untin({"old"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("\n" + Square + "Kept the earlier " + shownBase() + ".Dat as OLD.BAK\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(text(), converted);
+  EXPECT_EQ(testing::readFileText(dir.file("old.bak")), edited);
+  // The file itself, not a copy of it.
+  struct stat kept {};
+  ASSERT_EQ(stat(dir.file("old.bak").c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_ino, before.st_ino);
+  EXPECT_EQ(testing::listDirectory(dir.path()),
+            (std::vector<std::string>{"OLD.Dat", "OLD.TIN", "old.bak"}));
 }
 
 TEST_F(UntinRun, AReadOnlyTextFileIsNotReplaced) {
@@ -451,16 +588,10 @@ TEST_F(UntinRun, RoundTripThroughTinFill) {
       "Two|lines|",           //
       "no end",               // gains a separator
       std::string(255, 'z'),  // one full line: back as it is
-      "A||B|",                // an empty line splits it in two
-      "|lead|",               // the empty first line is skipped
-      "",                     // disappears
-      "|",                    // disappears
       "Cookie|%inner|",       // a later line beginning with '%' stays in the cookie
       "%new description|",    // read back as a description line
-      "a\rb|",                // CR ends a line
-      "end\x1a|",             // Ctrl-Z ends the input
-      "lost|",
   };
+  // Bodies with an empty line, a line end or a Ctrl-Z are refused as damage.
   testing::writeLegacyDatafile(dir.file("OLD.TIN"), datafile);
   const ProgramRun converted = untin({"old"});
   ASSERT_EQ(converted.exitCode, 0) << converted.err;
@@ -472,9 +603,8 @@ TEST_F(UntinRun, RoundTripThroughTinFill) {
       testing::decodeCurrentDatafile(*testing::readFileBytes(dir.file("OLD.TIN")));
   ASSERT_TRUE(decoded.consistent) << decoded.problem;
   EXPECT_EQ(decoded.header.description.view(), "new description");
-  const std::vector<std::string> expected = {
-      "Plain line|",    "Two|lines|", "no end|", std::string(255, 'z'), "A|", "B|", "lead|",
-      "Cookie|%inner|", "a|b|",       "end|"};
+  const std::vector<std::string> expected = {"Plain line|", "Two|lines|", "no end|",
+                                             std::string(255, 'z'), "Cookie|%inner|"};
   EXPECT_EQ(decoded.cookies, expected);
 }
 

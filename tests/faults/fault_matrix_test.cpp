@@ -168,7 +168,7 @@ std::string sampleCollection(bool large) {
 LegacyDatafile sampleDatafile(bool large) {
   LegacyDatafile sample;
   sample.description = "Earlier sayings";
-  sample.cookies = {"One line|", "Two|lines|", "", std::string(255, 'x'), "Last|"};
+  sample.cookies = {"One line|", "Two|lines|", "no end", std::string(255, 'x'), "Last|"};
   for (int i = 0; large && i < 3000; ++i) {
     sample.cookies.push_back("Cookie " + std::to_string(i) + "|" +
                              std::string(100 + i % 100, 'a' + i % 26) + "|");
@@ -288,8 +288,14 @@ TEST_P(FaultMatrix, UntinNeverTouchesTheDatafileNorLosesTheTextFile) {
       EXPECT_TRUE(text == earlier || text == goodText)
           << fault << ": an interrupted run left another text file";
     }
+    // The earlier text file is kept as the .BAK, whole, from the moment it is linked there.
+    const auto kept = readFileBytes(dir.file("OLD.BAK"));
+    EXPECT_TRUE(!kept || kept == earlier) << fault << ": the .BAK holds other bytes";
+    if (run.exitCode == 0) {
+      EXPECT_TRUE(kept == earlier) << fault << ": no .BAK";
+    }
     if (run.exitCode != CrashedExitCode) {
-      EXPECT_EQ(joined(strayFiles(dir, {"OLD.TIN", "OLD.Dat"})), "")
+      EXPECT_EQ(joined(strayFiles(dir, {"OLD.TIN", "OLD.Dat", "OLD.BAK"})), "")
           << fault << ": a temporary was left behind";
     }
   };

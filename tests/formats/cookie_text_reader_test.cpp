@@ -116,6 +116,25 @@ TEST(CookieTextReader, CountsTheFirstLineOfEachCookie) {
   EXPECT_EQ(result.firstLines, (std::vector<std::uint64_t>{3, 7, 10}));
 }
 
+TEST(CookieTextReader, CountsLinesEndedByLfAlone) {
+  const ReadResult result = readAll("%d\n\nA\nB\n\n\nC\rD\r\n\nE");
+  EXPECT_EQ(result.firstLines, (std::vector<std::uint64_t>{3, 7, 10}));
+}
+
+TEST(CookieTextReader, ReadsLfLinesAcrossBufferBoundaries) {
+  // Every line end style, with line ends split by the read buffer's edge.
+  const char* const ends[] = {"\n", "\r", "\r\n"};
+  std::string input;
+  std::vector<std::string> expected;
+  for (int i = 0; input.size() < 3 * TextBufferSize; ++i) {
+    const std::string line(static_cast<std::size_t>(i % 253 + 1), static_cast<char>('a' + i % 26));
+    const std::string end = ends[i % 3];
+    input += line + end + end;
+    expected.push_back(line + "|");
+  }
+  EXPECT_EQ(readAll(input).cookies, expected);
+}
+
 TEST(CookieTextReader, ReadsAcrossBufferBoundaries) {
   // Lines straddle the read buffer's edge, CR LF pairs included.
   std::string input;

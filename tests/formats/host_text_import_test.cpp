@@ -77,6 +77,9 @@ std::string reasonToLeaveOut(const std::vector<std::string_view>& lines, std::si
     if (line.find(LineSeparator) != std::string_view::npos) {
       return "a '|', which would show as a line break";
     }
+    if (line == PercentLine) {
+      return "a line of only '%', which would split the cookie in two when it is exported";
+    }
     textLength += line.size() + (line.size() < LineCapacity ? 1 : 0);
   }
   if (textLength > MaxCookieBodySize) {
@@ -120,7 +123,12 @@ ModelText modelImport(std::string_view bytes, CookieSeparator separator) {
                  (separator == CookieSeparator::Decide &&
                   std::find(lines.begin(), lines.end(), PercentLine) != lines.end());
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= lines.size(); ++i) {
+  // Paragraphs: '%' lines in front of the first cookie are the description.
+  while (!text.fortune && start < lines.size() &&
+         (lines[start].empty() || lines[start][0] == '%')) {
+    ++start;
+  }
+  for (std::size_t i = start; i <= lines.size(); ++i) {
     const bool separates =
         i == lines.size() || (text.fortune ? lines[i] == PercentLine : lines[i].empty());
     if (!separates) continue;
@@ -176,6 +184,7 @@ std::string streamedReading(std::string_view bytes, CookieSeparator separator,
   }
   HostTextImport import;
   import.fortune = fortune;
+  import.skipsDescription = !fortune;
   std::vector<std::vector<std::string>> cookies;
   std::vector<std::uint64_t> sourceLines;
   std::vector<LeftOutCookie> leftOut;

@@ -33,10 +33,31 @@ TEST_F(TincookieCheck, FindsEverySilentLossOfATextFile) {
        "1 cookie, description \"" + std::string(40, 'd') + "\", no problems"},
       {"Ctrl-Z as the last byte loses nothing", "A\r\n\x1a", "",
        "1 cookie, no description, no problems"},
-      {"LF alone", "%D\nA\nB\r\n\r\nC\nD\r\n",
-       "t.dat:1: 3 lines end with LF alone, the first \"%D\": TinFill ends lines at CR only and "
-       "reads them as one line; bring the file in with 'tincookie import'\n",
-       "1 cookie, description \"D?A?B\", 1 problem"},
+      {"LF, CR and CR LF each end a line", "%D\nA\rB\r\n\nC\nD\r\n", "",
+       "2 cookies, description \"D\", no problems"},
+      {"a line of blanks between two cookies", "A\r\n \t\r\nB\r\n\r\nC\r\n \r\nD\r\n",
+       "t.dat:2: line of blanks only: TinFill takes it for cookie text, not for an empty line that "
+       "separates cookies\n",
+       "2 cookies, no description, 1 problem"},
+      {"a cookie's first line begins with '%'",
+       "Cookie one\r\n\r\n%42 is the answer\r\nsaid the computer\r\n",
+       "t.dat:3: line beginning with '%' where a cookie starts: TinFill takes it for the "
+       "description, not for the cookie's first line\n",
+       "2 cookies, description \"42 is the answer\", 1 problem"},
+      {"the line behind a cut line joins it; a '|' that the cut drops is no finding",
+       "A\r\n" + std::string(280, 'L') + "|" + std::string(19, 'L') + "\r\nB\r\n",
+       "t.dat:2: line of 300 characters: TinFill keeps the first 255\n"
+       "t.dat:3: joins the line before it, which TinFill cuts at 255 characters: the datafile "
+       "holds no line break between them\n",
+       "1 cookie, no description, 2 problems"},
+      {"a NUL byte", std::string("A\0B\r\n", 5),
+       "t.dat:1: binary data (a NUL byte): is this strfile's index?\n",
+       "1 cookie, no description, 1 problem"},
+      {"CR CR LF: line ends converted twice, where they split a cookie",
+       "A\r\r\nB\r\r\nC\r\r\n\r\r\n",
+       "t.dat:1: 2 lines end CR CR LF, the first here: line ends converted twice, so every line "
+       "becomes a cookie of its own\n",
+       "3 cookies, no description, 1 problem"},
       {"a long line", "A\r\n" + line300 + "\r\n",
        "t.dat:2: line of 300 characters: TinFill keeps the first 255\n",
        "1 cookie, no description, 1 problem"},
@@ -145,8 +166,11 @@ TEST_F(TincookieCheck, FindsWhatIsWrongWithADatafile) {
     Bytes file = baked;
     patchU32(file, 79, 0);
     cases.push_back({"dataOffset 0", file,
-                     "FUN.TIN: dataOffset is 0: the file was never finished\n",
-                     "layout 21, 3 cookies, 1 problem"});
+                     "FUN.TIN: dataOffset is 0: the file was never finished\n"
+                     "FUN.TIN: cookie 1 lies inside its header or index\n"
+                     "FUN.TIN: cookie 2 lies inside its header or index\n"
+                     "FUN.TIN: cookie 3 lies inside its header or index\n",
+                     "layout 21, 3 cookies, 4 problems"});
   }
   {
     Bytes file = baked;
@@ -166,8 +190,12 @@ TEST_F(TincookieCheck, FindsWhatIsWrongWithADatafile) {
                      "107\n"
                      "FUN.TIN: cookie 4's body starts at offset 0, not at 7 where the one before "
                      "it ends\n"
-                     "FUN.TIN: the trailing index entry is not six zero bytes\n",
-                     "layout 21, 4 cookies, 3 problems"});
+                     "FUN.TIN: the trailing index entry is not six zero bytes\n"
+                     "FUN.TIN: cookie 1 lies inside its header or index\n"
+                     "FUN.TIN: cookie 2 lies inside its header or index\n"
+                     "FUN.TIN: cookie 3 lies inside its header or index\n"
+                     "FUN.TIN: cookie 4 lies inside its header or index\n",
+                     "layout 21, 4 cookies, 7 problems"});
   }
   {
     Bytes file = baked;
@@ -196,14 +224,39 @@ TEST_F(TincookieCheck, FindsWhatIsWrongWithADatafile) {
     legacy.cutAt.reset();
     legacy.cookieCount = 4000000000u;
     cases.push_back({"an earlier layout with a count of four billion", encodeLegacyDatafile(legacy),
-                     "FUN.TIN: dataOffset 96 lies inside the index, which ends at byte "
-                     "20000000083\n"
                      "FUN.TIN: the index is cut short: cookieCount 4000000000 calls for an index "
                      "up to byte 20000000083, the file has 100 bytes\n"
                      // Three entries lie in the file; the third is made of the filler bytes.
                      "FUN.TIN: cookie 3's body ends at byte 468643700, beyond the end of the file "
-                     "(100 bytes)\n",
-                     "layout 20 (earlier), 4000000000 cookies, 3 problems"});
+                     "(100 bytes)\n"
+                     "FUN.TIN: cookie 1 lies inside its header or index\n"
+                     "FUN.TIN: cookie 2 lies inside its header or index\n",
+                     "layout 20 (earlier), 4000000000 cookies, 4 problems"});
+  }
+  {
+    // What UNTIN refuses and what a trip through text changes, body by body.
+    LegacyDatafile legacy;
+    legacy.cookies = {"A|", std::string("B\x1a|"), "C\r\nD|", "E||F|", "", "%G|"};
+    cases.push_back({"earlier-layout bodies that text cannot carry", encodeLegacyDatafile(legacy),
+                     "FUN.TIN: cookie 2 holds a Ctrl-Z\n"
+                     "FUN.TIN: cookie 3 holds a line end\n"
+                     "FUN.TIN: cookie 4 holds an empty line\n"
+                     "FUN.TIN: cookie 5 holds an empty line\n"
+                     "FUN.TIN: cookie 6 holds a first line beginning with '%': it changes when "
+                     "the datafile is turned back into text\n",
+                     "layout 20 (earlier), 6 cookies, 5 problems"});
+    legacy.cookies = {"A|", "B|"};
+    legacy.dataOffset = 0;
+    cases.push_back({"an earlier layout never finished", encodeLegacyDatafile(legacy),
+                     "FUN.TIN: dataOffset is 0: the file was never finished\n"
+                     "FUN.TIN: cookie 1 lies inside its header or index\n"
+                     "FUN.TIN: cookie 2 lies inside its header or index\n",
+                     "layout 20 (earlier), 2 cookies, 3 problems"});
+    legacy.dataOffset = 83;
+    legacy.gapBeforeData = 10;
+    legacy.offsetShift = 20;  // 83 + 20: behind the 10 index bytes and the 10-byte gap
+    cases.push_back({"an earlier dataOffset inside the index, every body behind it",
+                     encodeLegacyDatafile(legacy), "", "layout 20 (earlier), 2 cookies, whole"});
   }
   for (const Case& c : cases) {
     writeFileBytes(dir.file("FUN.TIN"), c.file);

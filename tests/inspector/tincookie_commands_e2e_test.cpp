@@ -40,8 +40,6 @@ TEST_F(TincookieShow, ShowsACookieByNumberFromEitherLayoutAndTheTextFile) {
         {"3", "Bread\nremembers\n", ""},
         {"0", "", name + ": holds 3 cookies: there is no cookie 0\n"},
         {"4", "", name + ": holds 3 cookies: there is no cookie 4\n"},
-        {"99999999999999999999999", "",
-         name + ": holds 3 cookies: there is no cookie 18446744073709551615\n"},
     };
     for (const Case& c : cases) {
       const ProgramRun run = tincookie({"show", name, c.number});
@@ -80,7 +78,7 @@ TEST_F(TincookieShow, RefusesEmptyUnfinishedAndCutDatafiles) {
   Bytes unfinished = baked;
   encodeU32(unfinished.data() + 79, 0);
   cases.push_back({"unfinished", unfinished,
-                   "FUN.TIN: dataOffset is 0: the file was never finished; see tincookie check\n"});
+                   "FUN.TIN: cookie 3 lies inside its header or index; see tincookie check\n"});
   cases.push_back({"cut inside the body", Bytes(baked.begin(), baked.end() - 3),
                    "FUN.TIN: cut short: the body of cookie 3 lies beyond the end; see tincookie "
                    "check\n"});
@@ -98,8 +96,6 @@ TEST_F(TincookieShow, RefusesEmptyUnfinishedAndCutDatafiles) {
 
 TEST_F(TincookieText, WritesWhatUntinWritesForAnEarlierDatafile) {
   LegacyDatafile legacy = legacySayings();
-  legacy.cookies.push_back("");
-  legacy.cookies.push_back("||double||");
   legacy.cookies.push_back(std::string(255, 'x'));
   legacy.gapBeforeData = 7;
   writeLegacyDatafile(dir.file("OLD.TIN"), legacy);
@@ -165,10 +161,22 @@ TEST_F(TincookieImport, BringsInFortuneAndParagraphFiles) {
        "\n\nOne\nline\n\n\nTwo\n",
        "%\r\n\r\nOne\r\nline\r\n\r\nTwo\r\n\r\n",
        ""},
-      {"forced paragraphs: '%' is text",
+      {"forced paragraphs: a '%' line would split its cookie when exported",
        {"--paragraphs"},
        "One\n%\n\nTwo\n",
-       "%\r\n\r\nOne\r\n%\r\n\r\nTwo\r\n\r\n",
+       "%\r\n\r\nTwo\r\n\r\n",
+       "in.txt:2: cookie left out: a line of only '%', which would split the cookie in two when "
+       "it is exported\n"
+       "in.txt: 1 cookie kept, 1 left out\n"},
+      {"paragraphs: leading '%' lines are the description, as TinFill reads them",
+       {},
+       "\xEF\xBB\xBF%Quotes\n\nFirst cookie\n\nSecond cookie\n",
+       "%Quotes\r\n\r\nFirst cookie\r\n\r\nSecond cookie\r\n\r\n",
+       ""},
+      {"paragraphs: --description wins over the file's",
+       {"--description", "Mine"},
+       "%Quotes\nFirst cookie\n",
+       "%Mine\r\n\r\nFirst cookie\r\n\r\n",
        ""},
       {"forced fortune: no '%' at all",
        {"--fortune"},
@@ -245,10 +253,11 @@ TEST_F(TincookieImport, MemoryIsBoundedByTheLargestCookieNotTheFile) {
     GTEST_SKIP() << "the program needs more address space";
   for (const std::string arguments : {"--paragraphs empty.txt", "--fortune empty.txt"}) {
     const ProgramRun run = importLimited(arguments);
-    EXPECT_EQ(run.exitCode, 0) << arguments << ": " << run.err;
-    EXPECT_EQ(run.out,
-              arguments[2] == 'p' ? "%\r\n\r\nA\r\n%\r\nB\r\n\r\n" : "%\r\n\r\nA\r\n\r\nB\r\n\r\n")
-        << arguments;
+    // As paragraphs the one cookie holds a line of only '%', which export would
+    // split: it is left out.
+    const bool paragraphs = arguments[2] == 'p';
+    EXPECT_EQ(run.exitCode, paragraphs ? 1 : 0) << arguments << ": " << run.err;
+    EXPECT_EQ(run.out, paragraphs ? "%\r\n\r\n" : "%\r\n\r\nA\r\n\r\nB\r\n\r\n") << arguments;
   }
 }
 
@@ -277,7 +286,6 @@ TEST_F(TincookieCommandLine, UsageErrorsHelpAndVersion) {
       {"check"},
       {"show"},
       {"show", "fun.dat", "1", "2"},
-      {"show", "fun.dat", "one"},
       {"show", "--seed", "x", "fun.dat"},
       {"show", "--seed"},
       {"text"},
@@ -295,6 +303,37 @@ TEST_F(TincookieCommandLine, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Try 'tincookie --help'."), std::string::npos);
   }
+  // A number, seed or length that is not one, or is out of range, is quoted as typed.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> quoted = {
+      {{"show", "fun.dat", "-1"}, "tincookie: not a cookie number: '-1'\n"},
+      {{"show", "--", "fun.dat", "-1"}, "tincookie: not a cookie number: '-1'\n"},
+      {{"show", "fun.dat", "18446744073709551616"},
+       "tincookie: cookie number out of range (at most 18446744073709551615): "
+       "'18446744073709551616'\n"},
+      {{"show", "--seed", "18446744073709551616", "fun.dat"},
+       "tincookie: seed out of range (at most 18446744073709551615): '18446744073709551616'\n"},
+      {{"show", "--seed=-3", "fun.dat"}, "tincookie: not a seed: '-3'\n"},
+      {{"show", "--short", "--length", "1e3", "fun.dat"}, "tincookie: not a length: '1e3'\n"},
+      {{"show", "--short", "--long", "fun.dat"},
+       "tincookie: --short and --long exclude each other\n"},
+      {{"show", "fun.dat", "fun.dat", "2"}, "tincookie: a cookie NUMBER goes with one FILE only\n"},
+      {{"show", "--equal", "fun.dat", "2"},
+       "tincookie: a cookie NUMBER takes no --equal, --short, --long or --length\n"},
+      {{"show", "--bogus", "fun.dat"}, "tincookie: unknown option '--bogus' for show\n"},
+      {{"find", "-iz", "x", "fun.dat"}, "tincookie: unknown option '-z' for find\n"},
+      {{"find", "x"}, "tincookie: find takes a PATTERN and at least one PATH\n"},
+      {{"list"}, "tincookie: list takes at least one PATH\n"},
+      {{"import", "--strict=yes", "fun.dat"}, "tincookie: option '--strict' takes no value\n"},
+      {{"import", "--description", "\xC3\xA9" + std::string(39, 'd'), "fun.dat"},
+       "tincookie: a description holds at most 40 bytes, not 41\n"},
+      {{"show", "--seed"}, "tincookie: --seed needs a value\n"},
+  };
+  for (const auto& [arguments, err] : quoted) {
+    const ProgramRun run = tincookie(arguments);
+    EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, err + "Try 'tincookie --help'.\n") << ::testing::PrintToString(arguments);
+  }
   const ProgramRun help = tincookie({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: tincookie check FILE...\n", 0), 0u);
@@ -305,6 +344,9 @@ TEST_F(TincookieCommandLine, UsageErrorsHelpAndVersion) {
   // "--" lets a file name begin with '-'.
   writeFileText(dir.file("-odd.dat"), "Odd\r\n");
   EXPECT_EQ(tincookie({"show", "--", "-odd.dat", "1"}).out, "Odd\n");
+  // The GNU forms: a value after '=', an option after the operands, an abbreviation.
+  EXPECT_EQ(tincookie({"show", "fun.dat", "--see=4"}).out,
+            tincookie({"show", "--seed", "4", "fun.dat"}).out);
 }
 
 TEST_F(TincookieCommandLine, AFailedWriteToStandardOutputIsAFailure) {
@@ -313,7 +355,7 @@ TEST_F(TincookieCommandLine, AFailedWriteToStandardOutputIsAFailure) {
   TIN_SKIP_WITHOUT(PosixShell);
   if (!fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const std::string command :
-       {"text FUN.TIN", "export fun.dat", "show FUN.TIN 1", "import in.txt"}) {
+       {"text FUN.TIN", "export fun.dat", "show FUN.TIN 1", "import in.txt", "check FUN.TIN"}) {
     ProgramOptions options;
     options.workingDirectory = dir.path();
     const ProgramRun run = runProgram(

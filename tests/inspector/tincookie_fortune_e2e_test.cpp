@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,45 @@ TEST_F(TincookieFortune, StrfileIndexesTheExportAndFortuneShowsACookie) {
       << shown.out;
 }
 
+TEST_F(TincookieFortune, FindPrintsWhatFortuneMatchesAndItsOutputIsAFortuneFile) {
+  TIN_SKIP_WITHOUT(PosixShell);  // Debian's strfile and fortune run on Linux only
+  const std::string strfile = findProgram({"/usr/bin/strfile", "/usr/sbin/strfile"});
+  const std::string fortune = findProgram({"/usr/games/fortune", "/usr/bin/fortune"});
+  if (strfile.empty() || fortune.empty()) {
+    GTEST_SKIP() << "strfile or fortune not installed (Debian package fortune-mod)";
+  }
+  bake(
+      "%Sayings\r\n\r\nA kettle watched\r\nboils.\r\n\r\nShort.\r\n\r\nBread remembers\r\n\r\n"
+      "Tea, then\r\nmore tea.\r\n\r\nKETTLES sing\r\n\r\n");
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  writeFileText(dir.file("sayings"), tincookie({"export", "FUN.TIN"}).out);
+  ASSERT_EQ(runForeign(strfile, {"sayings"}, options).exitCode, 0);
+  // fortune -m reads basic regular expressions: these mean the same in both grammars.
+  const std::vector<std::vector<std::string>> searches = {
+      {"kettle"}, {"-i", "kettle"}, {"e.m"}, {"[A-Z][A-Z]*S"}, {"^[SB]"}, {"nothing here"}};
+  for (const std::vector<std::string>& search : searches) {
+    std::vector<std::string> arguments{"find"};
+    arguments.insert(arguments.end(), search.begin(), search.end());
+    arguments.push_back("FUN.TIN");
+    const ProgramRun found = tincookie(arguments);
+    // fortune -m prints every match in the same form, its file names on standard error.
+    std::vector<std::string> fortuneArguments = search;
+    fortuneArguments.insert(fortuneArguments.end() - 1, "-m");
+    fortuneArguments.push_back(dir.file("sayings"));
+    const ProgramRun matched = runForeign(fortune, fortuneArguments, options);
+    EXPECT_EQ(found.out, matched.out) << ::testing::PrintToString(search);
+    EXPECT_EQ(found.exitCode, found.out.empty() ? 1 : 0);
+    if (found.out.empty()) continue;
+    // What find wrote is a fortune file of its own, holding exactly the matches.
+    writeFileText(dir.file("found"), found.out);
+    ASSERT_EQ(runForeign(strfile, {"found"}, options).exitCode, 0);
+    fortuneArguments.back() = dir.file("found");
+    EXPECT_EQ(runForeign(fortune, fortuneArguments, options).out, found.out)
+        << ::testing::PrintToString(search);
+  }
+}
+
 TEST_F(TincookieFortune, DebiansFortuneFilesComeInWithOnlyTheUnholdableCookiesLeftOut) {
   const std::filesystem::path folder = "/usr/share/games/fortunes";
   std::vector<std::string> files;
@@ -86,12 +126,17 @@ TEST_F(TincookieFortune, DebiansFortuneFilesComeInWithOnlyTheUnholdableCookiesLe
       const std::size_t start = imported.err.rfind(": ", at) + 2;
       blanked += std::stoul(imported.err.substr(start));
     }
-    // Every cookie written bakes, and checks clean.
+    // Every cookie written bakes, and checks clean but for the lines of
+    // blanks that the fortunes hold inside their cookies, which check points at.
     writeFileText(dir.file("fun.dat"), imported.out);
     const ProgramRun checked = tincookie({"check", "fun.dat"});
-    EXPECT_TRUE(checked.exitCode == 0 || checked.err.find("no cookie at all") != std::string::npos)
-        << file << "\n"
-        << checked.err;
+    std::istringstream findings(checked.err);
+    for (std::string finding; std::getline(findings, finding);) {
+      EXPECT_TRUE(finding.find("line of blanks only") != std::string::npos ||
+                  finding.find("no cookie at all") != std::string::npos)
+          << file << "\n"
+          << finding;
+    }
     const std::string summary = checked.out.substr(std::string("fun.dat: ").size());
     kept += std::stoul(summary);
   }

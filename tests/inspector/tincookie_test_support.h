@@ -18,7 +18,7 @@ class TincookieTest : public ::testing::Test {
     options.workingDirectory = dir.path();
     // These commands write a collection's bytes; check, --help and --version
     // write console lines.
-    const std::vector<std::string> dataCommands = {"show", "text", "import", "export"};
+    const std::vector<std::string> dataCommands = {"show", "find", "text", "import", "export"};
     options.outputIsData = !arguments.empty() && std::find(dataCommands.begin(), dataCommands.end(),
                                                            arguments.front()) != dataCommands.end();
     return runProgram(TINCOOKIE_PATH, arguments, options);

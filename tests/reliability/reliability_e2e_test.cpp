@@ -244,6 +244,8 @@ TEST(OddFiles, NothingTheRunDoesNotOwnChanges) {
     std::vector<Bytes> before;
     for (const std::string& name : c.untouched) before.push_back(*readFileBytes(dir.file(name)));
     const auto namesBefore = listDirectory(dir.path());
+    const auto earlierOutput =
+        c.output ? readFileBytes(dir.file(c.output)) : std::optional<Bytes>{};
     const ProgramRun run = runProgram(c.baking ? TINFILL_PATH : UNTIN_PATH,
                                       {c.baking ? "fun" : "old"}, inDirectory(dir.path()));
     EXPECT_EQ(run.exitCode, c.exitCode);
@@ -260,6 +262,11 @@ TEST(OddFiles, NothingTheRunDoesNotOwnChanges) {
     const bool hadWorkFile =
         std::find(namesBefore.begin(), namesBefore.end(), "FUN.$$$") != namesBefore.end();
     if (c.baking && c.exitCode != 0 && !hadWorkFile) std::erase(namesAfter, "FUN.$$$");
+    // UNTIN keeps a text file that it replaces with other bytes, as OLD.BAK.
+    if (!c.baking && c.exitCode == 0 && earlierOutput) {
+      EXPECT_EQ(readFileBytes(dir.file("OLD.BAK")), earlierOutput);
+      std::erase(namesAfter, "OLD.BAK");
+    }
     EXPECT_EQ(namesAfter, namesBefore);
     if (std::filesystem::exists(dir.file("store"))) {
       EXPECT_EQ(listDirectory(dir.file("store")).size(), 1u);

@@ -230,8 +230,10 @@ TEST(SharedDirectory, NothingPlantedThereIsFollowedOrWritten) {
     if (c.followed) {
       EXPECT_EQ(run.exitCode, 0) << run.err;
       EXPECT_EQ(readFileBytes(setting.secret), c.baking ? datafile : text);
-      // The file written through the link keeps its owner and mode.
+      // The file written through the link keeps its owner and mode; UNTIN keeps
+      // the earlier text as root's own second name of it, the .BAK.
       after["/private/secret"].content = Secret;
+      if (!c.baking) after.erase("/shared/OLD.BAK");
       EXPECT_EQ(differences(before, after), "");
       continue;
     }
@@ -494,9 +496,13 @@ TEST(OutOfMemory, UntinFailsWhileReading) {
   writeFileText(dir.file("OLD.Dat"), "earlier\n");
   ProgramOptions options = inDirectory(dir.path());
   const std::uint64_t enough = smallestFitting([&](std::uint64_t limit) {
+    // Each run from the same start: an earlier text file that differs, no .BAK yet.
+    writeFileText(dir.file("OLD.Dat"), "earlier\n");
+    std::filesystem::remove(dir.file("OLD.BAK"));
     options.addressSpaceLimit = limit;
     return runProgram(UNTIN_PATH, {"old"}, options).exitCode == 0;
   });
+  std::filesystem::remove(dir.file("OLD.BAK"));
   ASSERT_NE(enough, 0u);
   writeFileText(dir.file("OLD.Dat"), "earlier\n");
   options.addressSpaceLimit = enough - 65536;

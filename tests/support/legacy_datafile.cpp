@@ -31,7 +31,7 @@ Bytes encodeLegacyDatafile(const LegacyDatafile& datafile) {
   assignText(header.description, datafile.description);
   header.cookieCount =
       datafile.cookieCount.value_or(static_cast<std::uint32_t>(datafile.cookies.size()));
-  header.dataOffset = dataOffsetOf(datafile);
+  header.dataOffset = datafile.dataOffset.value_or(dataOffsetOf(datafile));
   const EncodedHeader headerBytes = encodeHeader(header);
 
   Bytes file(headerBytes.begin(), headerBytes.end());
@@ -40,7 +40,7 @@ Bytes encodeLegacyDatafile(const LegacyDatafile& datafile) {
   for (const std::string& cookie : datafile.cookies) {
     if (cookie.size() > 255) throw std::invalid_argument("an earlier-layout body holds 255 bytes");
     std::uint8_t entry[LegacyIndexEntrySize];
-    encodeU32(entry, offset);
+    encodeU32(entry, offset + datafile.offsetShift);
     entry[4] = static_cast<std::uint8_t>(cookie.size());
     file.insert(file.end(), entry, entry + LegacyIndexEntrySize);
     offset += static_cast<std::uint32_t>(cookie.size());

@@ -22,6 +22,11 @@ struct LegacyDatafile {
   std::optional<std::uint32_t> cookieCount;           // a count other than cookies.size()
   std::optional<std::uint8_t> descriptionLengthByte;  // a stored length above 40
   std::optional<std::size_t> cutAt;                   // the file ends after this many bytes
+  // A dataOffset stored in place of the one the bodies stand at, and an
+  // amount added to every entry's offset: together they move where the
+  // header and index put the bodies, which stay where they are.
+  std::optional<std::uint32_t> dataOffset;
+  std::uint32_t offsetShift = 0;
 };
 
 // The file's bytes: bodies back to back in index order from dataOffset.
