@@ -34,6 +34,8 @@ constexpr std::string_view IndexWriteFailure = "Couldn't write Index.. Disk full
 constexpr std::string_view CopyFailure = "Couldn't copy cookies.. Disk full?";
 
 constexpr std::size_t OutputBufferSize = 256 * 1024;
+static_assert(OutputBufferSize >= MaxCookieBodySize,
+              "a cookie is scrambled straight into the buffer");
 
 struct BakingRun {
   BaseName base;
@@ -119,10 +121,10 @@ int readCookies(BakingRun& run) {
       return failReading(run, "Collection too large.. Limit is 2147483647 bytes");
     }
     const auto length = static_cast<std::uint16_t>(cookie->length);
-    scrambleBytes(cookie->bytes.data(), length);
-    if (!appendOutput(run.workOutput, cookie->bytes.data(), length)) {
-      return failReading(run, CookieWriteFailure);
-    }
+    std::uint8_t* room = outputRoom(run.workOutput, length);
+    if (room == nullptr) return failReading(run, CookieWriteFailure);
+    scrambleInto(room, cookie->bytes.data(), length);
+    run.workOutput.used += length;
     run.cookieLengths.push_back(length);
     run.dataSize += length;
   }

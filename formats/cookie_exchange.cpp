@@ -1,5 +1,10 @@
 #include "formats/cookie_exchange.h"
 
+#include <bit>
+#include <cstring>
+
+#include "platform/byte_mask.h"
+
 namespace tin {
 namespace {
 
@@ -16,9 +21,60 @@ void forEachLine(std::string_view rest, Take take) {
   } while (!rest.empty());
 }
 
+// The cookie text with each separator turned into CR LF, written into `to`,
+// which has room for twice the text and four bytes more; returns the end. Sixteen
+// bytes are stored at a time and the store is taken up again behind a separator.
+std::uint8_t* expandSeparators(std::uint8_t* to, std::string_view cookieText) {
+  const char* from = cookieText.data();
+  std::size_t left = cookieText.size();
+  while (left >= 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, from, sizeof bytes);
+    std::memcpy(to, &bytes, sizeof bytes);
+    const auto separators = bytes == static_cast<std::uint8_t>(LineSeparator);
+    Bytes16 matches;
+    std::memcpy(&matches, &separators, sizeof matches);
+    const std::uint32_t mask = matchMask(matches);
+    const std::size_t kept = mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+    to += kept;
+    from += kept;
+    left -= kept;
+    if (mask != 0) {
+      *to++ = '\r';
+      *to++ = '\n';
+      ++from;
+      --left;
+    }
+  }
+  for (; left > 0; --left, ++from) {
+    if (*from == LineSeparator) {
+      *to++ = '\r';
+      *to++ = '\n';
+    } else {
+      *to++ = static_cast<std::uint8_t>(*from);
+    }
+  }
+  return to;
+}
+
 }  // namespace
 
 void writeCookieText(CookieTextWriter& writer, std::string_view cookieText) {
+  // A text ending in a separator has its last line ended; any other gets an end.
+  const bool lastLineOpen = cookieText.empty() || cookieText.back() != LineSeparator;
+  const std::size_t most = 2 * cookieText.size() + 4;
+  std::uint8_t* room = most <= writer.output.capacity ? outputRoom(writer.output, most) : nullptr;
+  if (room != nullptr) {
+    std::uint8_t* end = expandSeparators(room, cookieText);
+    if (lastLineOpen) {
+      *end++ = '\r';
+      *end++ = '\n';
+    }
+    *end++ = '\r';
+    *end++ = '\n';
+    writer.output.used += static_cast<std::size_t>(end - room);
+    return;
+  }
   forEachLine(cookieText, [&](std::string_view line) {
     appendOutput(writer.output, line.data(), line.size());
     appendOutput(writer.output, CrLf, sizeof CrLf);

@@ -1,12 +1,16 @@
-// Every byte of the file is looked at once: one scan finds the next CR, LF or
-// Ctrl-Z, and a line that stands whole in the buffer is used where it stands,
-// its bytes copied once, into the cookie. Only a line that the buffer's edge
-// cuts, or one longer than a line can hold, is put together in reader.line.
+// Every byte of the file is looked at once: 64 bytes at a time are compared
+// with CR, LF and Ctrl-Z into a mask of one bit a byte, and each line's end is
+// the mask's next set bit. A line that stands whole in the buffer is used where
+// it stands, its bytes copied once, into the cookie. Only a line near the
+// buffer's edge, or one longer than a line can hold, is put together in
+// reader.line, byte range by byte range.
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "formats/cookie_text.h"
+#include "platform/byte_mask.h"
 
 namespace tin {
 namespace {
@@ -15,28 +19,35 @@ bool isLineBreak(std::uint8_t byte) {
   return byte == CarriageReturn || byte == LineFeed || byte == EndOfText;
 }
 
-// Sixteen bytes compared at once: the compiler's vector extension (GCC and
-// Clang) becomes SSE2 on x86-64 and the like elsewhere, with no host code here.
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+// The read buffer has this many readable bytes behind its end, so that a line
+// near it can be copied sixteen bytes at a time.
+constexpr std::size_t BufferSlack = 64;
+// A mask start that is never within 64 bytes of `next`: no mask is known.
+constexpr std::size_t NoMask = SIZE_MAX / 2;
+
+// Which bytes are line breaks, one bit each.
+[[gnu::always_inline]] inline std::uint32_t lineBreaksIn16(const std::uint8_t* at) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  // Each byte that is a line break becomes 0xFF, every other 0.
+  const auto breaks = (bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText);
+  Bytes16 matches;
+  std::memcpy(&matches, &breaks, sizeof matches);
+  return matchMask(matches);
+}
+
+[[gnu::always_inline]] inline std::uint64_t lineBreaksIn64(const std::uint8_t* at) {
+  return std::uint64_t{lineBreaksIn16(at)} | std::uint64_t{lineBreaksIn16(at + 16)} << 16 |
+         std::uint64_t{lineBreaksIn16(at + 32)} << 32 |
+         std::uint64_t{lineBreaksIn16(at + 48)} << 48;
+}
 
 // The first CR, LF or Ctrl-Z in [from, end), or `end`.
 [[gnu::always_inline]] inline const std::uint8_t* findLineBreak(const std::uint8_t* from,
                                                                 const std::uint8_t* end) {
   while (end - from >= 16) {
-    Bytes16 bytes;
-    std::memcpy(&bytes, from, sizeof bytes);
-    // Each byte that is a line break becomes 0xFF, every other 0.
-    const auto breaks = (bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText);
-    std::uint64_t low;
-    std::uint64_t high;
-    std::memcpy(&low, &breaks, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&breaks) + 8, 8);
-    if ((low | high) != 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return low != 0 ? from + std::countr_zero(low) / 8 : from + 8 + std::countr_zero(high) / 8;
-      }
-      break;  // found byte by byte below
-    }
+    const std::uint32_t breaks = lineBreaksIn16(from);
+    if (breaks != 0) return from + std::countr_zero(breaks);
     from += 16;
   }
   for (; from < end; ++from) {
@@ -54,6 +65,7 @@ bool fillBuffer(CookieTextReader& reader) {
   const DosResult result = readFile(reader.file, reader.buffer.get(), TextBufferSize, moved);
   reader.next = 0;
   reader.filled = moved;
+  reader.maskStart = NoMask;
   if (result == DosResult::Ok && moved > 0) return true;
   if (result != DosResult::Ok) {
     reader.filled = 0;
@@ -79,6 +91,7 @@ bool fillBuffer(CookieTextReader& reader) {
 void endInputAt(CookieTextReader& reader, const std::uint8_t* at) {
   reader.filled = static_cast<std::size_t>(at - reader.buffer.get());
   reader.hostEnded = true;
+  reader.maskStart = NoMask;
 }
 
 // Consumes the line end at reader.next, if any: CR LF, CR or LF. A Ctrl-Z
@@ -128,29 +141,46 @@ void takeLineSlowly(CookieTextReader& reader) {
 // The next line: at most LineCapacity characters, valid until the next call.
 // At the end of the input it is empty and nothing moves.
 [[gnu::always_inline]] inline std::string_view nextLine(CookieTextReader& reader) {
-  const std::uint8_t* begin = reader.buffer.get() + reader.next;
-  const std::uint8_t* bufferEnd = reader.buffer.get() + reader.filled;
-  // A line of up to 255 characters ends within the next 256 bytes.
-  const std::uint8_t* scanEnd =
-      begin + std::min<std::size_t>(LineCapacity + 1, static_cast<std::size_t>(bufferEnd - begin));
-  const std::uint8_t* stop = findLineBreak(begin, scanEnd);
-  if (stop < scanEnd) {
-    const auto length = static_cast<std::size_t>(stop - begin);
-    const std::uint8_t breakByte = *stop;
-    // A CR at the buffer's edge may be half of a CR LF: that line goes the slow way.
-    if (breakByte != CarriageReturn || stop + 1 < bufferEnd) {
-      reader.next += length;
-      if (breakByte == EndOfText) {
-        endInputAt(reader, stop);
-      } else {
-        reader.next += breakByte == CarriageReturn && stop[1] == LineFeed ? 2 : 1;
-      }
-      // A Ctrl-Z that no character stands in front of ends the input, not a line.
-      if (length > 0 || breakByte != EndOfText) ++reader.linesRead;
-      return {reinterpret_cast<const char*>(begin), length};
-    }
+  const std::uint8_t* buffer = reader.buffer.get();
+  const std::size_t next = reader.next;
+  const std::size_t offset = next - reader.maskStart;
+  if (offset >= 64) {
+    if (reader.filled - next < 64) return nextLineSlowly(reader);
+    reader.maskStart = next;
+    reader.breakMask = lineBreaksIn64(buffer + next);
   }
-  return nextLineSlowly(reader);
+  std::uint64_t breaks = reader.breakMask & (~std::uint64_t{0} << (next - reader.maskStart));
+  while (breaks == 0) {
+    const std::size_t following = reader.maskStart + 64;
+    // A line longer than a line can hold, or one that may reach the buffer's edge.
+    if (following - next > LineCapacity || reader.filled - following < 64) {
+      return nextLineSlowly(reader);
+    }
+    reader.maskStart = following;
+    reader.breakMask = lineBreaksIn64(buffer + following);
+    breaks = reader.breakMask;
+  }
+  const std::size_t stop = reader.maskStart + static_cast<std::size_t>(std::countr_zero(breaks));
+  const std::size_t length = stop - next;
+  if (length > LineCapacity) return nextLineSlowly(reader);
+  const std::string_view line{reinterpret_cast<const char*>(buffer + next), length};
+  const std::uint8_t breakByte = buffer[stop];
+  if (breakByte == EndOfText) {
+    reader.next = stop;
+    endInputAt(reader, buffer + stop);
+    // A Ctrl-Z that no character stands in front of ends the input, not a line.
+    if (length > 0) ++reader.linesRead;
+    return line;
+  }
+  std::size_t after = stop + 1;
+  if (breakByte == CarriageReturn) {
+    // A CR at the buffer's edge may be half of a CR LF: that line goes the slow way.
+    if (after == reader.filled) return nextLineSlowly(reader);
+    if (buffer[after] == LineFeed) ++after;
+  }
+  reader.next = after;
+  ++reader.linesRead;
+  return line;
 }
 
 void appendToCookie(CookieText& cookie, const void* bytes, std::size_t count) {
@@ -162,12 +192,19 @@ void appendToCookie(CookieText& cookie, const void* bytes, std::size_t count) {
   cookie.length += count;
 }
 
-// The line and, for a line shorter than LineCapacity, its separator.
-void appendLine(CookieText& cookie, std::string_view line) {
+// The line and, for a line shorter than LineCapacity, its separator. A line
+// from the read buffer, where bytes behind it can be read, goes over sixteen
+// bytes at a time: the piece past its end is overwritten next.
+[[gnu::always_inline]] inline void appendLine(CookieText& cookie, std::string_view line,
+                                              bool fromBuffer) {
   const std::size_t separators = line.size() < LineCapacity ? 1 : 0;
-  if (cookie.length + line.size() + separators <= cookie.bytes.size()) {
+  if (cookie.length + line.size() + 16 <= cookie.bytes.size()) {
     std::uint8_t* at = cookie.bytes.data() + cookie.length;
-    std::memcpy(at, line.data(), line.size());
+    if (fromBuffer) {
+      for (std::size_t i = 0; i < line.size(); i += 16) std::memcpy(at + i, line.data() + i, 16);
+    } else {
+      std::memcpy(at, line.data(), line.size());
+    }
     if (separators > 0) at[line.size()] = LineSeparator;
     cookie.length += line.size() + separators;
     return;
@@ -181,10 +218,12 @@ void appendLine(CookieText& cookie, std::string_view line) {
 DosResult openReader(CookieTextReader& reader, std::string_view path) {
   const DosResult result = openFile(path, FileAccess::Read, reader.file);
   if (result != DosResult::Ok) return result;
+  // Zeroed once, slack included, so that a wide copy never reads a byte no read set.
   if (!reader.buffer)
-    reader.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(TextBufferSize);
+    reader.buffer = std::make_unique<std::uint8_t[]>(TextBufferSize + BufferSlack);
   reader.filled = 0;
   reader.next = 0;
+  reader.maskStart = NoMask;
   reader.hostEnded = false;
   reader.failed = false;
   reader.failure = DosResult::Ok;
@@ -206,7 +245,7 @@ ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie) {
   cookie.length = 0;
   cookie.firstLine = reader.linesRead;
   while (!line.empty()) {
-    appendLine(cookie, line);
+    appendLine(cookie, line, line.data() != reader.line.chars.data());
     line = nextLine(reader);
   }
   // A cookie cut off by a failed read is not a cookie.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/coding.h"
+#include "platform/byte_mask.h"
 
 namespace tin {
 namespace {
@@ -29,11 +30,33 @@ void decodeText(const std::uint8_t* in, ShortString<Capacity>& text) {
 
 }  // namespace
 
+void scrambleInto(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+  // Every body byte of a collection passes through here, a cookie at a time:
+  // sixteen bytes at once in the compiler's vector extension, which the
+  // compiler's own vectoriser would only do behind a check that the ranges
+  // do not overlap.
+  Bytes16 key{};
+  key += ScrambleKey;
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, from + i, sizeof bytes);
+    bytes ^= key;
+    std::memcpy(to + i, &bytes, sizeof bytes);
+  }
+  constexpr std::uint64_t WideKey = 0x0101010101010101ull * ScrambleKey;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from + i, 8);
+    word ^= WideKey;
+    std::memcpy(to + i, &word, 8);
+  }
+  for (; i < count; ++i) to[i] = from[i] ^ ScrambleKey;
+}
+
 void scrambleBytes(std::uint8_t* bytes, std::size_t count) {
-  // Every body byte of a collection passes through here, a cookie at a time.
-  // The inner loop's fixed count lets the compiler turn it into vector
-  // instructions even at -O2, whose cost model leaves a loop of unknown count
-  // alone (-fopt-info-vec shows it); the tail goes eight bytes at a time.
+  // In place: a call of scrambleInto would take the compiler's check for
+  // overlapping ranges, which sends equal ones down the byte-by-byte loop.
   constexpr std::size_t Block = 32;
   std::size_t i = 0;
   for (; i + Block <= count; i += Block) {

@@ -69,6 +69,8 @@ using EncodedIndexEntry = std::array<std::uint8_t, IndexEntrySize>;
 using EncodedLegacyIndexEntry = std::array<std::uint8_t, LegacyIndexEntrySize>;
 
 void scrambleBytes(std::uint8_t* bytes, std::size_t count);
+// Scrambles `count` bytes on their way from `from` to `to`: one pass, not a copy and a pass.
+void scrambleInto(std::uint8_t* to, const std::uint8_t* from, std::size_t count);
 
 EncodedHeader encodeHeader(const CookieHeader& header);
 // Stored text lengths above a field's capacity are cut to the capacity.

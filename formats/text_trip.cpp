@@ -8,7 +8,11 @@ TripChange tripChange(std::string_view cookieText) {
   if (cookieText.find(static_cast<char>(EndOfText)) != std::string_view::npos) {
     return TripChange::EndOfText;
   }
-  if (cookieText.find_first_of("\r\n") != std::string_view::npos) return TripChange::LineEnd;
+  // Two searches for one byte each: find_first_of looks each byte up in the set.
+  if (cookieText.find('\r') != std::string_view::npos ||
+      cookieText.find('\n') != std::string_view::npos) {
+    return TripChange::LineEnd;
+  }
   // A trailing separator ends the last line and makes no line of its own.
   std::string_view lines = cookieText;
   if (!lines.empty() && lines.back() == LineSeparator) lines.remove_suffix(1);

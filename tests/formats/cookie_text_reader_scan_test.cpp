@@ -138,6 +138,32 @@ TEST(ReaderScan, LineEndsAndCtrlZAtTheEdgeCountLinesRight) {
   }
 }
 
+TEST(ReaderScan, LineEndsAtEveryPlaceOfAScanBlock) {
+  // The scan takes 64 bytes at a time: each line end at each place of a block,
+  // lines across one, two or more blocks, and lines around 255 characters.
+  // One file for each start and line end holds a line of every length; a
+  // Ctrl-Z ends its file, so it comes once a file.
+  const char* const ends[] = {"\r\n", "\r", "\n", "\r\r\n", "\n\r"};
+  const std::size_t lengths[] = {0,   1,   15,  16,  17,  63,  64,  65, 127,
+                                 128, 129, 191, 192, 254, 255, 256, 300};
+  const auto padding = [](std::size_t start) { return "%" + std::string(start - 3, 'p') + "\r\n"; };
+  const std::string tail = "B\r\nC\n\n" + std::string(130, 'f') + "\r\n";
+  for (std::size_t start = 3; start < 3 + 64; ++start) {
+    for (const char* end : ends) {
+      std::string file = padding(start);
+      for (const std::size_t length : lengths) file += std::string(length, 'x') + end + tail;
+      ASSERT_EQ(readerReading(file), modelReading(file))
+          << "start " << start << ", end " << ::testing::PrintToString(end);
+    }
+    if (start % 5 != 0) continue;
+    for (const std::size_t length : lengths) {
+      const std::string file = padding(start) + std::string(length, 'x') + "\x1a" + tail;
+      ASSERT_EQ(readerReading(file), modelReading(file))
+          << "start " << start << ", Ctrl-Z behind " << length;
+    }
+  }
+}
+
 // Files of the bytes that matter, each read as it is and again with its middle
 // on the buffer's edge.
 TEST(ReaderScan, MatchesTheRulesOnSeededFiles) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "formats/cookie_exchange.h"
 #include "formats/cookie_text.h"
 #include "support/test_files.h"
 
@@ -104,6 +106,41 @@ TEST(CookieTextWriter, ReportsAWriteThatDidNotLand) {
   writeCookie(writer, line("last|"));
   EXPECT_NE(finishWriter(writer), DosResult::Ok);
   EXPECT_TRUE(writeFailed(writer));
+}
+
+// Each separator becomes a line end, and a cookie's last line is ended once
+// and followed by an empty line: seeded texts of every length around the
+// 16-byte steps, and ones too long to be expanded in the buffer at once.
+TEST(CookieTextOut, EachSeparatorEndsALine) {
+  const auto model = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '|' ? std::string("\r\n") : std::string(1, c);
+    if (text.empty() || text.back() != '|') out += "\r\n";
+    return out + "\r\n";
+  };
+  std::mt19937 random(20261217);
+  std::vector<std::string> texts = {
+      "", "|", "||", "A", "A|", "A|B", std::string(40000, 'w') + "|", std::string(70000, '|')};
+  for (std::size_t size = 0; size < 70; ++size) {
+    for (int round = 0; round < 4; ++round) {
+      std::string text;
+      for (std::size_t i = 0; i < size; ++i) text += random() % 5 == 0 ? '|' : 'a';
+      texts.push_back(text);
+    }
+  }
+  TempDir dir;
+  File file;
+  ASSERT_EQ(createFile(dir.file("OUT"), file), DosResult::Ok);
+  CookieTextWriter writer;
+  startWriter(writer, file);
+  std::string expected;
+  for (const std::string& text : texts) {
+    writeCookieText(writer, text);
+    expected += model(text);
+  }
+  EXPECT_EQ(finishWriter(writer), DosResult::Ok);
+  EXPECT_EQ(closeFile(file), DosResult::Ok);
+  EXPECT_EQ(readFileText(dir.file("OUT")), expected);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/test_files.h"
@@ -24,7 +25,15 @@ TEST(BufferedOutput, WritesEverythingInOrder) {
   std::string expected;
   for (int i = 0; i < 50; ++i) {
     const std::string piece(static_cast<std::size_t>(i % 40), static_cast<char>('a' + i % 26));
-    EXPECT_TRUE(appendOutput(output, piece.data(), piece.size()));
+    if (i % 2 == 0 && piece.size() <= 16) {
+      // Filled in place, as the baker scrambles into it.
+      std::uint8_t* room = outputRoom(output, piece.size());
+      ASSERT_NE(room, nullptr);
+      std::copy(piece.begin(), piece.end(), room);
+      output.used += piece.size();
+    } else {
+      EXPECT_TRUE(appendOutput(output, piece.data(), piece.size()));
+    }
     expected += piece;
   }
   EXPECT_EQ(outputPosition(output), expected.size());
@@ -55,6 +64,7 @@ TEST(BufferedOutput, RemembersTheFirstByteThatDidNotLand) {
   EXPECT_NE(output.failure, DosResult::Ok);
   // Once failed, nothing more is written.
   EXPECT_FALSE(appendOutput(output, piece.data(), piece.size()));
+  EXPECT_EQ(outputRoom(output, 1), nullptr);
   EXPECT_FALSE(flushOutput(output));
   EXPECT_EQ(closeFile(file), DosResult::Ok);
   EXPECT_EQ(readFileBytes(dir.file("OUT"))->size(), 1000u);
