@@ -130,7 +130,8 @@ TEST(CookieTextOut, EachSeparatorEndsALine) {
   }
   TempDir dir;
   File file;
-  ASSERT_EQ(createFile(dir.file("OUT"), file), DosResult::Ok);
+  writeFileText(dir.file("OUT"), "");
+  ASSERT_EQ(openFile(dir.file("OUT"), FileAccess::ReadWrite, file), DosResult::Ok);
   CookieTextWriter writer;
   startWriter(writer, file);
   std::string expected;
