@@ -443,13 +443,8 @@ TEST(EndingSignals, WhileReadingTheWorkFileGoes) {
   }
 }
 
-bool memoryIsWatched() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#else
-  return std::getenv("TIN_TEST_WRAPPER") != nullptr;
-#endif
-}
+// A sanitizer's or valgrind's own memory makes an address-space limit meaningless.
+bool memoryIsWatched() { return PROGRAMS_SANITIZED || std::getenv("TIN_TEST_WRAPPER") != nullptr; }
 
 // The smallest address space, to 64 KiB, in which `fits` holds.
 std::uint64_t smallestFitting(const std::function<bool(std::uint64_t)>& fits) {
