@@ -160,10 +160,12 @@ DosResult earlierTextDiffers(FileReplacement& replacement, bool& differs) {
   differs = false;
   if (!replacement.replaced.exists) return DosResult::Ok;
   File earlier;
-  // One that stood there must be compared: a failed open must not pass for none.
-  const DosResult opened = openReplacedFile(replacement, earlier);
+  // One that stood there must be compared: a failed open must not pass for
+  // none, nor a refused one for another file.
+  bool another = false;
+  const DosResult opened = openReplacedFile(replacement, earlier, another);
   // Another file under the name now: the commit refuses it, and says so.
-  if (opened == DosResult::AccessDenied) return DosResult::Ok;
+  if (another) return DosResult::Ok;
   if (opened != DosResult::Ok) return opened;
   std::uint64_t earlierSize = 0;
   std::uint64_t newSize = 0;

@@ -53,9 +53,12 @@ int checkCookies(std::string_view name, File& file, std::uint64_t size, const Co
   return SoundExitCode;
 }
 
+// A console line, ended as showLine ends one, through the output whose failed
+// write the run reports.
 void showSummary(BufferedOutput& out, const std::string& line) {
+  const std::string_view end = consoleLineEnd();
   appendOutput(out, line.data(), line.size());
-  appendOutput(out, "\n", 1);
+  appendOutput(out, end.data(), end.size());
   // Each file's line as soon as it is known, among the problems on standard error.
   (void)flushOutput(out);
 }

@@ -10,7 +10,7 @@ namespace {
 
 void writeLine(int descriptor, std::string_view text) {
   std::string line(text.substr(0, ConsoleLineCapacity));
-  line += '\n';
+  line += consoleLineEnd();
   std::size_t done = 0;
   while (done < line.size()) {
     const ssize_t put = ::write(descriptor, line.data() + done, line.size() - done);
@@ -21,6 +21,8 @@ void writeLine(int descriptor, std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view consoleLineEnd() { return "\n"; }
 
 void showLine(std::string_view text) { writeLine(STDOUT_FILENO, text); }
 

@@ -16,7 +16,7 @@ void writeLine(DWORD stream, std::string_view text) {
   const HANDLE handle = GetStdHandle(stream);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   std::string line(text.substr(0, ConsoleLineCapacity));
-  line += "\r\n";
+  line += consoleLineEnd();
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode)) {
     const std::wstring wide = wideFromUtf8(line);
@@ -37,6 +37,8 @@ void writeLine(DWORD stream, std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view consoleLineEnd() { return "\r\n"; }
 
 void showLine(std::string_view text) { writeLine(STD_OUTPUT_HANDLE, text); }
 

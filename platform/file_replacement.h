@@ -74,9 +74,11 @@ DosResult beginReplacement(std::string_view path, Durability durability,
 // passes from the earlier file to the new one.
 DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs = {});
 // Opens, for reading, the file that stood under the target when the
-// replacement began (the one the checks looked at; AccessDenied when another
-// stands there now), so that a caller can compare it with the new one.
-DosResult openReplacedFile(const FileReplacement& replacement, File& file);
+// replacement began (the one the checks looked at), so that a caller can
+// compare it with the new one. When another file stands there now, gives
+// AccessDenied with `another` set (the commit refuses then); any other
+// failure is the open's own, and says nothing of what stands there.
+DosResult openReplacedFile(const FileReplacement& replacement, File& file, bool& another);
 // Closes and erases the temporary; the target stays as it was.
 void abandonReplacement(FileReplacement& replacement);
 

@@ -309,7 +309,8 @@ DosResult keepEarlierFile(const FileReplacement& replacement, std::string_view k
 
 }  // namespace
 
-DosResult openReplacedFile(const FileReplacement& replacement, File& file) {
+DosResult openReplacedFile(const FileReplacement& replacement, File& file, bool& another) {
+  another = false;
   if (!replacement.replaced.exists) return DosResult::FileNotFound;
   const int descriptor = ::openat(replacement.directory, replacement.targetPath.c_str(),
                                   O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -319,6 +320,7 @@ DosResult openReplacedFile(const FileReplacement& replacement, File& file) {
       static_cast<std::uint64_t>(info.st_dev) != replacement.replaced.device ||
       static_cast<std::uint64_t>(info.st_ino) != replacement.replaced.inode) {
     ::close(descriptor);
+    another = true;
     return DosResult::AccessDenied;
   }
   file = File{};

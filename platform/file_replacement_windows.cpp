@@ -204,9 +204,28 @@ BOOL replaceExisting(const std::wstring& temporaryName, const std::wstring& targ
 
 }  // namespace
 
-DosResult openReplacedFile(const FileReplacement& replacement, File& file) {
+DosResult openReplacedFile(const FileReplacement& replacement, File& file, bool& another) {
+  another = false;
   if (!replacement.replaced.exists) return DosResult::FileNotFound;
-  return openFile(replacement.targetPath, FileAccess::Read, file);
+  const DosResult opened = openFile(replacement.targetPath, FileAccess::Read, file);
+  if (opened != DosResult::Ok) return opened;
+  // The opened file itself, not the name, tells whether it is the one the
+  // checks looked at.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handleOf(file), &info)) {
+    const DosResult failure = lastResult();
+    (void)closeFile(file);
+    return failure;
+  }
+  const std::uint64_t index =
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  if (info.dwVolumeSerialNumber != replacement.replaced.device ||
+      index != replacement.replaced.inode) {
+    (void)closeFile(file);
+    another = true;
+    return DosResult::AccessDenied;
+  }
+  return DosResult::Ok;
 }
 
 DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs) {

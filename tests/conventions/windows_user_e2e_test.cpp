@@ -214,8 +214,13 @@ TEST(Attributes, HiddenAndSystemStayThroughARebakeAndAReconversion) {
   for (const char* name : {"FUN.TIN", "OLD.Dat"}) {
     EXPECT_EQ(GetFileAttributesW(fileSystemPath(dir.file(name)).c_str()) & set, set) << name;
   }
+  // The earlier OLD.Dat differed from the new text: UNTIN kept it as OLD.BAK.
+  // ReplaceFileW renames the earlier file itself to the backup name, so the
+  // .BAK keeps the attributes it had.
+  EXPECT_EQ(readFileText(dir.file("OLD.BAK")), "earlier");
+  EXPECT_EQ(GetFileAttributesW(fileSystemPath(dir.file("OLD.BAK")).c_str()) & set, set);
   EXPECT_EQ(listDirectory(dir.path()),
-            (std::vector<std::string>{"FUN.TIN", "OLD.Dat", "OLD.TIN", "fun.dat"}));
+            (std::vector<std::string>{"FUN.TIN", "OLD.BAK", "OLD.Dat", "OLD.TIN", "fun.dat"}));
 }
 
 TEST(SharingViolation, TincookieSaysTheFileIsInUse) {

@@ -408,6 +408,31 @@ TEST_F(UntinRun, KeepsAnEarlierTextFileThatDiffersAsTheBak) {
             (std::vector<std::string>{"OLD.Dat", "OLD.TIN", "old.bak"}));
 }
 
+// An earlier text file that may be written but not read cannot be compared:
+// it is no other file that the commit would refuse, so it must not be replaced
+// unkept.
+TEST_F(UntinRun, AnEarlierTextFileThatCannotBeReadIsNotReplacedUnkept) {
+  TIN_SKIP_WITHOUT(PosixPermissions);
+  TempDir place;  // under the system's temporary directory, which that user reaches
+  std::filesystem::permissions(place.path(), std::filesystem::perms::all);
+  testing::writeLegacyDatafile(place.file("OLD.TIN"), sayings());
+  testing::writeFileText(place.file("OLD.Dat"), "unreadable, mine");
+  std::filesystem::permissions(place.file("OLD.TIN"), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
+  std::filesystem::permissions(place.file("OLD.Dat"), std::filesystem::perms::owner_write);
+  ProgramOptions options = inDirectory(place.path());
+  options.unprivileged = true;
+  const ProgramRun run = untin({"old"}, options);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, Square + "Couldn't keep the earlier " + shownBase(place.path()) + ".Dat\n");
+  std::filesystem::permissions(place.file("OLD.Dat"), std::filesystem::perms::owner_read,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(testing::readFileText(place.file("OLD.Dat")), "unreadable, mine");
+  EXPECT_EQ(testing::listDirectory(place.path()), (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
+}
+
 TEST_F(UntinRun, AReadOnlyTextFileIsNotReplaced) {
   testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
   testing::writeFileText(dir.file("OLD.Dat"), "keep me");
