@@ -2,7 +2,7 @@
 // writer and the reader. nextToken must cut exactly one token and one delimiter
 // off its source; the writer must write exactly the file the format describes;
 // and the reader must give back what that file reads as, which is the
-// round trip: texts ending in '|' with no "||", no leading '|', no CR or
+// round trip: texts ending in '|' with no "||", no leading '|', no CR, LF or
 // Ctrl-Z and no leading '%' come back unchanged; a missing trailing '|' is
 // added (except for 255 characters without any '|'); "||" splits a cookie;
 // empty ones vanish; a first line beginning with '%' becomes the description.
@@ -92,9 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool fullLine = text.size() == LineCapacity && text.find('|') == std::string::npos;
     plain = plain && (text.ends_with('|') || fullLine) && !text.starts_with('|') &&
             !text.starts_with('%') && text.find("||") == std::string::npos &&
-            text.find_first_of("\r\x1a") == std::string::npos;
+            text.find_first_of("\r\n\x1a") == std::string::npos;
   }
-  plain = plain && description.view().find_first_of("\r\x1a") == std::string_view::npos;
+  // An LF ends a line as a CR does, so a description holding one loses its end.
+  plain = plain && description.view().find_first_of("\r\n\x1a") == std::string_view::npos;
   if (plain) {
     require(actual.cookies == texts, "plain cookie texts do not come back unchanged");
     require(actual.description == description.view(), "the description does not come back");

@@ -2,7 +2,9 @@
 // separator the first byte picks, and written with the cookie text writer.
 // The cookie text reader must read back exactly the cookies a plain model of
 // the import keeps (and no description), and the model must leave out as
-// many cookies as the import does.
+// many cookies as the import does: a cookie the format cannot hold or one
+// holding a line of only '%'; in paragraphs, the '%' lines in front of the
+// first cookie are the description, not a cookie.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,8 @@ struct ModelImport {
 
 bool holdable(const std::vector<std::string>& lines) {
   if (lines.front()[0] == '%') return false;
+  // Exported, a line of only '%' would split the cookie in two.
+  if (std::find(lines.begin(), lines.end(), "%") != lines.end()) return false;
   std::size_t length = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
@@ -54,6 +58,13 @@ ModelImport modelImport(std::string_view bytes, int mode) {
   }
   const bool fortune =
       mode == 1 || (mode == 0 && std::find(lines.begin(), lines.end(), "%") != lines.end());
+  if (!fortune) {
+    // Paragraphs: empty and '%' lines in front of the first cookie are the
+    // description, as TinFill reads them; the written file has none.
+    std::size_t first = 0;
+    while (first < lines.size() && (lines[first].empty() || lines[first][0] == '%')) ++first;
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
+  }
   ModelImport model;
   std::vector<std::vector<std::string>> groups(1);
   for (const std::string& each : lines) {
