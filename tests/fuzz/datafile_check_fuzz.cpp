@@ -1,9 +1,10 @@
 // Any bytes as a cookie datafile FUN.TIN. The pure check gets the header and
 // the index in tight heap copies, in pieces whose sizes the input picks, so
 // that a read past what it was given is an ASan finding; its verdict must be
-// the plain model's below. Then the real tincookie checks, shows and prints
-// the file in-process: it must end, and its exit codes must agree with the
-// verdict (a whole file prints whole).
+// the plain model's below of header and index. Then the real tincookie checks,
+// shows and prints the file in-process: it must end, check's exit code must
+// agree with the model of the whole file (header, index and every body judged
+// for a trip through text), and a whole file prints whole.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +28,31 @@ std::uint32_t u32At(std::string_view file, std::uint64_t at) {
   return decodeU32(reinterpret_cast<const std::uint8_t*>(file.data()) + at);
 }
 
-// Whole, by the format's rules written out plainly.
-bool modelSaysWhole(std::string_view file) {
+// A cookie that comes back other than it is from a trip through text, by the
+// rules written out plainly: a Ctrl-Z, CR or LF anywhere; an empty line (no
+// text, a leading separator or two in a row; one trailing separator makes no
+// line); a line over 255 characters, or of 255 with more text behind it; a
+// first line beginning with '%'.
+bool bodyChangesInText(std::string body) {
+  scrambleBytes(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
+  if (body.find_first_of(std::string_view("\x1a\r\n", 3)) != std::string::npos) return true;
+  std::string_view lines = body;
+  if (!lines.empty() && lines.back() == '|') lines.remove_suffix(1);
+  if (lines.empty() || lines.front() == '|' || lines.find("||") != std::string_view::npos) {
+    return true;
+  }
+  std::size_t lineStart = 0;
+  for (std::size_t at = 0; at <= body.size(); ++at) {
+    if (at < body.size() && body[at] != '|') continue;
+    const std::size_t length = at - lineStart;
+    if (length > 255 || (length == 255 && at + 1 < body.size())) return true;
+    lineStart = at + 1;
+  }
+  return body.front() == '%';
+}
+
+// Whole by the format's rules, header and index only, written out plainly.
+bool modelIndexWhole(std::string_view file) {
   if (file.size() < HeaderSize) return false;
   const auto byte = [&](std::uint64_t at) { return static_cast<std::uint8_t>(file[at]); };
   const bool current = byte(33) == CurrentVersion;
@@ -49,10 +73,31 @@ bool modelSaysWhole(std::string_view file) {
     if (trailing != std::string_view("\0\0\0\0\0\0", 6)) return false;
     return dataOffset + next == file.size();
   }
-  if (83 + 5 * count > dataOffset) return false;
+  // The index must lie in the file; dataOffset may lie inside it.
+  if (83 + 5 * count > file.size()) return false;
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t at = 83 + 5 * i;
     if (dataOffset + u32At(file, at) + byte(at + 4) > file.size()) return false;
+  }
+  return true;
+}
+
+// Whole as check must now find it: header and index, then every body lies
+// behind the index and comes back unchanged through text.
+bool modelSaysWhole(std::string_view file) {
+  if (!modelIndexWhole(file)) return false;
+  const bool current = static_cast<std::uint8_t>(file[33]) == CurrentVersion;
+  const std::uint64_t count = u32At(file, 75);
+  const std::uint64_t dataOffset = u32At(file, 79);
+  const std::uint64_t indexEnd = current ? 83 + 6 * (count + 1) : 83 + 5 * count;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t at = current ? 83 + 6 * i : 83 + 5 * i;
+    const std::uint64_t bodyAt = dataOffset + u32At(file, at);
+    const std::uint64_t length =
+        current ? decodeU16(reinterpret_cast<const std::uint8_t*>(file.data()) + at + 4)
+                : static_cast<std::uint8_t>(file[at + 4]);
+    if (bodyAt < indexEnd) return false;
+    if (bodyChangesInText(std::string(file.substr(bodyAt, length)))) return false;
   }
   return true;
 }
@@ -105,8 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view file = takeBytes(input, input.left);
   InputCursor pieces{&pieceSeed, 1};
 
-  const bool whole = pureCheckSaysWhole(file, pieces);
-  require(whole == modelSaysWhole(file), "the check and the model disagree");
+  require(pureCheckSaysWhole(file, pieces) == modelIndexWhole(file),
+          "the check and the model disagree");
+  const bool whole = modelSaysWhole(file);
 
   static const std::string path = scratchFile("FUN.TIN");
   writeWholeFile(path, file);
