@@ -289,23 +289,22 @@ ImportedText importHostText(std::string_view bytes, CookieSeparator separator) {
     finishPercentLineSearch(search);
     text.fortune = search.found;
   }
-  HostTextImport import;
-  import.fortune = text.fortune;
-  import.skipsDescription = !text.fortune;
-  import.keep = [&](const std::vector<std::string_view>& lines, std::uint64_t sourceLine) {
+  HostTextImport importer;
+  importer.fortune = text.fortune;
+  importer.skipsDescription = !text.fortune;
+  importer.keep = [&](const std::vector<std::string_view>& lines, std::uint64_t sourceLine) {
     text.cookies.push_back({text.lines.size(), lines.size(), sourceLine});
-  for (const std::string_view line : lines) {
-    text.storage.emplace_back(line);
-    text.lines.push_back(text.storage.back());
-  }
-};
-import.leaveOut = [&](const LeftOutCookie& cookie) { text.leftOut.push_back(cookie);
-};  // namespace tin
-importHostBytes(import, bytes);
-finishHostImport(import);
-text.cookiesWithBlankedLines = import.cookiesWithBlankedLines;
-text.cookiesWithEdgeLinesDropped = import.cookiesWithEdgeLinesDropped;
-return text;
+    for (const std::string_view line : lines) {
+      text.storage.emplace_back(line);
+      text.lines.push_back(text.storage.back());
+    }
+  };
+  importer.leaveOut = [&](const LeftOutCookie& cookie) { text.leftOut.push_back(cookie); };
+  importHostBytes(importer, bytes);
+  finishHostImport(importer);
+  text.cookiesWithBlankedLines = importer.cookiesWithBlankedLines;
+  text.cookiesWithEdgeLinesDropped = importer.cookiesWithEdgeLinesDropped;
+  return text;
 }
 
 }  // namespace tin

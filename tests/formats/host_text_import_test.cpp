@@ -182,25 +182,24 @@ std::string streamedReading(std::string_view bytes, CookieSeparator separator,
     finishPercentLineSearch(search);
     fortune = search.found;
   }
-  HostTextImport import;
-  import.fortune = fortune;
-  import.skipsDescription = !fortune;
+  HostTextImport importer;
+  importer.fortune = fortune;
+  importer.skipsDescription = !fortune;
   std::vector<std::vector<std::string>> cookies;
   std::vector<std::uint64_t> sourceLines;
   std::vector<LeftOutCookie> leftOut;
-  import.keep = [&](const std::vector<std::string_view>& lines, std::uint64_t sourceLine) {
+  importer.keep = [&](const std::vector<std::string_view>& lines, std::uint64_t sourceLine) {
     cookies.emplace_back(lines.begin(), lines.end());
-  sourceLines.push_back(sourceLine);
-};
-import.leaveOut = [&](const LeftOutCookie& cookie) { leftOut.push_back(cookie);
-};  // namespace
-feed([&](std::string_view piece) { importHostBytes(import, piece); });
-finishHostImport(import);
-EXPECT_EQ(import.cookiesKept, cookies.size());
-EXPECT_EQ(import.cookiesLeftOut, leftOut.size());
-return describe(fortune, cookies, sourceLines, leftOut, import.cookiesWithBlankedLines,
-                import.cookiesWithEdgeLinesDropped);
-}  // namespace tin
+    sourceLines.push_back(sourceLine);
+  };
+  importer.leaveOut = [&](const LeftOutCookie& cookie) { leftOut.push_back(cookie); };
+  feed([&](std::string_view piece) { importHostBytes(importer, piece); });
+  finishHostImport(importer);
+  EXPECT_EQ(importer.cookiesKept, cookies.size());
+  EXPECT_EQ(importer.cookiesLeftOut, leftOut.size());
+  return describe(fortune, cookies, sourceLines, leftOut, importer.cookiesWithBlankedLines,
+                  importer.cookiesWithEdgeLinesDropped);
+}
 
 std::string randomHostText(std::mt19937& random) {
   static const std::vector<std::string> pieces = {
