@@ -96,6 +96,9 @@ TEST_F(TincookieFortune, FindPrintsWhatFortuneMatchesAndItsOutputIsAFortuneFile)
 }
 
 TEST_F(TincookieFortune, DebiansFortuneFilesComeInWithOnlyTheUnholdableCookiesLeftOut) {
+  // Debian's files are a Linux installation (Wine reaches them only through
+  // its Z: drive), and the code that reads them is the same on every host.
+  TIN_SKIP_WITHOUT(PosixShell);
   const std::filesystem::path folder = "/usr/share/games/fortunes";
   std::vector<std::string> files;
   std::error_code error;
@@ -130,6 +133,9 @@ TEST_F(TincookieFortune, DebiansFortuneFilesComeInWithOnlyTheUnholdableCookiesLe
     // blanks that the fortunes hold inside their cookies, which check points at.
     writeFileText(dir.file("fun.dat"), imported.out);
     const ProgramRun checked = tincookie({"check", "fun.dat"});
+    ASSERT_LE(checked.exitCode, 1) << file << checked.err;
+    ASSERT_TRUE(checked.out.starts_with("fun.dat: "))
+        << file << ": exit " << checked.exitCode << "\n" << checked.out << checked.err;
     std::istringstream findings(checked.err);
     for (std::string finding; std::getline(findings, finding);) {
       EXPECT_TRUE(finding.find("line of blanks only") != std::string::npos ||

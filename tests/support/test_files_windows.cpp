@@ -142,10 +142,12 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   PROCESS_INFORMATION child{};
   const std::wstring directory = wide(options.workingDirectory);
   BOOL started;
+  DWORD startError = 0;
   {
     const EnvironmentChange environment(options.environment);
     started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                              directory.empty() ? nullptr : directory.c_str(), &startup, &child);
+    if (!started) startError = GetLastError();  // before the environment is put back
   }
   CloseHandle(outWrite);
   CloseHandle(errWrite);
@@ -155,6 +157,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     CloseHandle(outRead);
     CloseHandle(errRead);
     run.exitCode = 127;
+    run.err = "cannot start " + program + ": error " + std::to_string(startError) + "\n";
     return run;
   }
   // Both pipes are drained together so that neither can fill up and block the child.
