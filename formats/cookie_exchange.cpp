@@ -82,12 +82,8 @@ void writeCookieText(CookieTextWriter& writer, std::string_view cookieText) {
   appendOutput(writer.output, CrLf, sizeof CrLf);
 }
 
-void writeCookieLines(CookieTextWriter& writer, const std::string_view* lines, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    appendOutput(writer.output, lines[i].data(), lines[i].size());
-    appendOutput(writer.output, CrLf, sizeof CrLf);
-  }
-  appendOutput(writer.output, CrLf, sizeof CrLf);
+void writeCookieLines(CookieTextWriter& writer, std::string_view cookieLines) {
+  appendOutput(writer.output, cookieLines.data(), cookieLines.size());
 }
 
 void writeShownCookie(BufferedOutput& output, std::string_view cookieText) {

@@ -15,8 +15,9 @@ namespace tin {
 // ends: what writeCookie writes, for texts of up to 65535 bytes.
 void writeCookieText(CookieTextWriter& writer, std::string_view cookieText);
 
-// Each line with CR LF, then an empty line. The lines hold no CR, LF or '|'.
-void writeCookieLines(CookieTextWriter& writer, const std::string_view* lines, std::size_t count);
+// A cookie already in the form the cookie text file holds it: each of its
+// lines ended by CR LF, then the empty line that ends it.
+void writeCookieLines(CookieTextWriter& writer, std::string_view cookieLines);
 
 // The lines of a cookie text as they are shown: cut at each '|', a trailing
 // '|' making no line of its own, each line ended by LF.

@@ -1,9 +1,12 @@
 #include "formats/host_text_import.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
+#include "platform/byte_mask.h"
 
 namespace tin {
 namespace {
@@ -13,61 +16,140 @@ constexpr std::string_view BlankLine = " ";
 // Every character of a line the format can hold, its CR and one more: a
 // longer line is left out for its length alone.
 constexpr std::size_t HeadCapacity = LineCapacity + 2;
+// A kept cookie as written: each line of at most 255 characters costs its
+// length and at most one more in the cookie, and two more (CR LF) written,
+// then the empty line; and 16 bytes of slack for the wide copy.
+constexpr std::size_t LinesRoom = 2 * std::size_t{MaxCookieBodySize} + 2 + 16;
+constexpr char LineEnd[] = {'\r', '\n'};
 
+// Which of 64 bytes are LF, CR, and Ctrl-Z or '|', one bit a byte.
+struct ByteClasses {
+  std::uint64_t lineFeeds = 0;
+  std::uint64_t returns = 0;
+  std::uint64_t others = 0;
+};
+
+[[gnu::always_inline]] inline std::uint64_t maskOf(const auto& compared) {
+  Bytes16 matches;
+  std::memcpy(&matches, &compared, sizeof matches);
+  return matchMask(matches);
+}
+
+[[gnu::always_inline]] inline ByteClasses classify64(const char* at) {
+  ByteClasses classes;
+  for (unsigned shift = 0; shift < 64; shift += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, at + shift, sizeof bytes);
+    classes.lineFeeds |= maskOf(bytes == '\n') << shift;
+    classes.returns |= maskOf(bytes == '\r') << shift;
+    classes.others |= maskOf((bytes == EndOfText) | (bytes == LineSeparator)) << shift;
+  }
+  return classes;
+}
+
+// Fewer than 64 bytes, in front of zeros, which are none of the bytes looked for.
+ByteClasses classifyShort(const char* at, std::size_t count) {
+  char block[64] = {};
+  std::memcpy(block, at, count);
+  return classify64(block);
+}
+
+// The first LF in [at, at + count), or count.
+std::size_t findLineFeed(const char* at, std::size_t count) {
+  for (std::size_t block = 0; block < count; block += 64) {
+    const std::size_t left = count - block;
+    const std::uint64_t lineFeeds =
+        (left >= 64 ? classify64(at + block) : classifyShort(at + block, left)).lineFeeds;
+    if (lineFeeds != 0) return block + static_cast<std::size_t>(std::countr_zero(lineFeeds));
+  }
+  return count;
+}
+
+// Bits `from` to 63.
+constexpr std::uint64_t bitsFrom(std::size_t from) {
+  return from >= 64 ? 0 : ~std::uint64_t{0} << from;
+}
+
+// The line the pieces cut, now whole: only its head was kept.
 template <typename Take>
-void endHostLine(HostLineSplitter& splitter, std::string_view inPlace, Take& take) {
+void endCarriedLine(HostLineSplitter& splitter, Take& take) {
   const std::uint64_t length = splitter.length - (splitter.lastWasCr ? 1 : 0);
-  std::string_view head = inPlace.data() != nullptr ? inPlace : std::string_view(splitter.head);
+  std::string_view head(splitter.head);
   head = head.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(head.size(), length)));
-  take({head, length});
+  take.line(HostLine{head, length, head.size(), false});
   splitter.head.clear();
   splitter.length = 0;
   splitter.lastWasCr = false;
 }
 
-// Called for every line of the file: `take` is a template argument, not a
-// std::function, so that a file of short lines does not pay a call through
-// a pointer for each.
+void carryLinePart(HostLineSplitter& splitter, std::string_view part) {
+  const std::size_t room = HeadCapacity - std::min(splitter.head.size(), HeadCapacity);
+  splitter.head.append(part.substr(0, room));
+  splitter.length += part.size();
+  if (!part.empty()) splitter.lastWasCr = part.back() == '\r';
+}
+
+// Called for every line of the file, so each 64 bytes are looked at once for
+// LF, CR, Ctrl-Z and '|' together, and a line that stands whole in the piece
+// is handed on where it stands. Runs of empty lines go on as one count.
 template <typename Take>
 void splitLineBytes(HostLineSplitter& splitter, std::string_view piece, Take& take) {
-  while (!piece.empty()) {
-    if (splitter.length == 0 && piece.front() == '\n') {
-      // An empty line, the commonest line of all, without a search.
-      const HostLine empty{std::string_view("", 0), 0};
-      take(empty);
-      piece.remove_prefix(1);
-      continue;
-    }
-    const std::size_t lineFeed = piece.find('\n');
-    const std::string_view part = piece.substr(0, lineFeed);
-    splitter.length += part.size();
-    if (!part.empty()) splitter.lastWasCr = part.back() == '\r';
-    if (lineFeed == std::string_view::npos) {
-      const std::size_t room = HeadCapacity - std::min(splitter.head.size(), HeadCapacity);
-      splitter.head.append(part.substr(0, room));
-      return;
-    }
-    if (splitter.length == part.size()) {
-      // The whole line stands in the piece: it is used where it stands.
-      endHostLine(splitter, part.empty() ? std::string_view("", 0) : part, take);
-    } else {
-      const std::size_t room = HeadCapacity - std::min(splitter.head.size(), HeadCapacity);
-      splitter.head.append(part.substr(0, room));
-      endHostLine(splitter, {}, take);
-    }
-    piece.remove_prefix(lineFeed + 1);
+  const char* const data = piece.data();
+  const std::size_t size = piece.size();
+  std::size_t lineStart = 0;
+  if (splitter.length > 0) {
+    const std::size_t lineFeed = findLineFeed(data, size);
+    carryLinePart(splitter, piece.substr(0, lineFeed));
+    if (lineFeed == size) return;
+    endCarriedLine(splitter, take);
+    lineStart = lineFeed + 1;
   }
+  bool unusualBefore = false;  // a CR, Ctrl-Z or '|' of the current line in an earlier block
+  for (std::size_t block = lineStart; block < size; block += 64) {
+    const std::size_t count = std::min<std::size_t>(64, size - block);
+    const ByteClasses classes =
+        count == 64 ? classify64(data + block) : classifyShort(data + block, count);
+    // A CR right in front of a LF is the line's end, not a CR inside it.
+    std::uint64_t ending = classes.returns & (classes.lineFeeds >> 1);
+    if (block + 64 < size && data[block + 64] == '\n') ending |= classes.returns & (1ull << 63);
+    const std::uint64_t unusual = (classes.returns & ~ending) | classes.others;
+    std::uint64_t lineFeeds = classes.lineFeeds;
+    while (lineFeeds != 0) {
+      const auto bit = static_cast<std::size_t>(std::countr_zero(lineFeeds));
+      const std::size_t lineFeed = block + bit;
+      if (lineFeed == lineStart) {
+        const auto run = static_cast<std::size_t>(std::countr_one(lineFeeds >> bit));
+        take.emptyLines(run);
+        lineStart += run;
+        lineFeeds &= bitsFrom(bit + run);
+        unusualBefore = false;
+        continue;
+      }
+      const std::uint64_t inLine =
+          bitsFrom(lineStart - std::min(lineStart, block)) & ~bitsFrom(bit);
+      const bool plain = !unusualBefore && (unusual & inLine) == 0;
+      const std::size_t length = lineFeed - lineStart - (data[lineFeed - 1] == '\r' ? 1 : 0);
+      take.line(HostLine{{data + lineStart, length}, length, size - lineStart, plain});
+      lineStart = lineFeed + 1;
+      unusualBefore = false;
+      lineFeeds &= lineFeeds - 1;
+    }
+    unusualBefore |= (unusual & bitsFrom(lineStart - std::min(lineStart, block))) != 0;
+  }
+  if (lineStart < size) carryLinePart(splitter, piece.substr(lineStart));
 }
 
 std::string_view leaveOutOnlyFor(const HostLine& line) {
-  if (line.head.find(static_cast<char>(EndOfText)) != std::string_view::npos) {
-    return "a Ctrl-Z, which would end the cookie text file there";
-  }
-  if (line.head.find('\r') != std::string_view::npos) {
-    return "a CR inside a line, which would end the line there";
-  }
-  if (line.head.find(LineSeparator) != std::string_view::npos) {
-    return "a '|', which would show as a line break";
+  if (!line.plain) {
+    if (line.head.find(static_cast<char>(EndOfText)) != std::string_view::npos) {
+      return "a Ctrl-Z, which would end the cookie text file there";
+    }
+    if (line.head.find('\r') != std::string_view::npos) {
+      return "a CR inside a line, which would end the line there";
+    }
+    if (line.head.find(LineSeparator) != std::string_view::npos) {
+      return "a '|', which would show as a line break";
+    }
   }
   if (line.length == 1 && line.head[0] == '%') {
     return "a line of only '%', which would split the cookie in two when it is exported";
@@ -75,114 +157,152 @@ std::string_view leaveOutOnlyFor(const HostLine& line) {
   return {};
 }
 
-void setReason(HostTextImport& import, std::uint64_t line, std::string_view reason) {
-  if (import.reasonLine != 0) return;
-  import.reasonLine = line;
-  import.reason = reason;
+void setReason(HostTextImport& importer, std::uint64_t line, std::string_view reason) {
+  if (importer.reasonLine != 0) return;
+  importer.reasonLine = line;
+  importer.reason = reason;
 }
 
-// The lines are stored only while the cookie may still be kept.
-void storeLine(HostTextImport& import, std::string_view line) {
-  if (import.reasonLine != 0 || import.textLength > MaxCookieBodySize) return;
-  import.text.append(line);
-  import.lineEnds.push_back(import.text.size());
+// The line and its CR LF, sixteen bytes at a time where bytes behind it can be read.
+[[gnu::always_inline]] inline void appendLine(HostTextImport& importer, const HostLine& line) {
+  char* to = importer.lines.get() + importer.linesUsed;
+  const std::size_t size = line.head.size();
+  if (line.readable >= (size + 15) / 16 * 16) {
+    for (std::size_t i = 0; i < size; i += 16) std::memcpy(to + i, line.head.data() + i, 16);
+  } else {
+    std::memcpy(to, line.head.data(), size);
+  }
+  std::memcpy(to + size, LineEnd, sizeof LineEnd);
+  importer.linesUsed += size + sizeof LineEnd;
 }
 
-void endCookie(HostTextImport& import) {
-  if (!import.started) return;  // two separators in a row
-  if (import.firstLine != 0) {
-    if (import.fullLine != 0 && !import.fullLineReason.empty()) {
-      setReason(import, import.fullLine, import.fullLineReason);
+// The lines are stored only while the cookie may still be kept, and then it
+// is never longer than a cookie: its length is counted before.
+void storeLine(HostTextImport& importer, const HostLine& line) {
+  if (importer.reasonLine != 0 || importer.textLength > MaxCookieBodySize) return;
+  if (!importer.lines) importer.lines = std::make_unique_for_overwrite<char[]>(LinesRoom);
+  appendLine(importer, line);
+}
+
+void endCookie(HostTextImport& importer) {
+  if (!importer.started) return;  // two separators in a row
+  if (importer.firstLine != 0) {
+    if (importer.fullLine != 0 && !importer.fullLineReason.empty()) {
+      setReason(importer, importer.fullLine, importer.fullLineReason);
     }
-    if (import.textLength > MaxCookieBodySize) {
-      setReason(import, import.firstLine,
-                "its " + std::to_string(import.textLength) + " bytes; a cookie holds 65535");
+    if (importer.textLength > MaxCookieBodySize) {
+      setReason(importer, importer.firstLine,
+                "its " + std::to_string(importer.textLength) + " bytes; a cookie holds 65535");
     }
-    if (import.reasonLine != 0) {
-      ++import.cookiesLeftOut;
-      if (import.leaveOut) import.leaveOut({import.reasonLine, import.reason});
+    if (importer.reasonLine != 0) {
+      ++importer.cookiesLeftOut;
+      if (importer.leaveOut) importer.leaveOut({importer.reasonLine, importer.reason});
     } else {
       // A fortune cookie's empty lines at its start and end separate nothing here.
-      if (import.leadingEmpty > 0 || import.pendingEmpty > 0) ++import.cookiesWithEdgeLinesDropped;
-      if (import.blanked) ++import.cookiesWithBlankedLines;
-      ++import.cookiesKept;
-      if (import.keep) {
-        std::vector<std::string_view>& lines = import.keptLines;
-        lines.clear();
-        std::size_t start = 0;
-        for (const std::size_t end : import.lineEnds) {
-          lines.push_back(std::string_view(import.text).substr(start, end - start));
-          start = end;
-        }
-        import.keep(lines, import.firstLine);
+      if (importer.leadingEmpty > 0 || importer.pendingEmpty > 0)
+        ++importer.cookiesWithEdgeLinesDropped;
+      if (importer.blanked) ++importer.cookiesWithBlankedLines;
+      ++importer.cookiesKept;
+      if (importer.keep) {
+        std::memcpy(importer.lines.get() + importer.linesUsed, LineEnd, sizeof LineEnd);
+        importer.keep({importer.lines.get(), importer.linesUsed + sizeof LineEnd},
+                      importer.firstLine);
       }
     }
   }
-  import.started = false;
-  import.firstLine = 0;
-  import.leadingEmpty = 0;
-  import.pendingEmpty = 0;
-  import.blanked = false;
-  import.textLength = 0;
-  import.reasonLine = 0;
-  import.reason.clear();
-  import.fullLine = 0;
-  import.fullLineReason.clear();
-  import.text.clear();
-  import.lineEnds.clear();
+  importer.started = false;
+  importer.firstLine = 0;
+  importer.leadingEmpty = 0;
+  importer.pendingEmpty = 0;
+  importer.blanked = false;
+  importer.textLength = 0;
+  importer.reasonLine = 0;
+  importer.reason.clear();
+  importer.fullLine = 0;
+  importer.fullLineReason.clear();
+  importer.linesUsed = 0;
 }
 
-void takeNonEmptyLine(HostTextImport& import, const HostLine& line) {
-  if (import.firstLine == 0) {
-    import.firstLine = import.line;
+void takeNonEmptyLine(HostTextImport& importer, const HostLine& line) {
+  if (importer.firstLine == 0) {
+    importer.firstLine = importer.line;
     if (line.head.front() == '%') {
-      setReason(import, import.line,
+      setReason(importer, importer.line,
                 "its first line begins with '%', so it would be taken for a description");
     }
   } else {
     // Empty lines inside the cookie stay: one blank keeps the place of each.
-    for (; import.pendingEmpty > 0; --import.pendingEmpty) {
-      import.blanked = true;
-      import.textLength += 1;
-      storeLine(import, BlankLine);
+    for (; importer.pendingEmpty > 0; --importer.pendingEmpty) {
+      importer.blanked = true;
+      importer.textLength += BlankLine.size() + 1;
+      storeLine(importer, HostLine{BlankLine, BlankLine.size(), BlankLine.size(), true});
     }
-    if (import.fullLine != 0) {
-      setReason(import, import.fullLine,
+    if (importer.fullLine != 0) {
+      setReason(importer, importer.fullLine,
                 "a line of 255 characters with more behind it; the datafile would join them");
     }
   }
-  import.fullLine = 0;
+  importer.fullLine = 0;
   if (line.length > LineCapacity) {
-    setReason(import, import.line,
+    setReason(importer, importer.line,
               "a line of " + std::to_string(line.length) + " characters; the format holds 255");
   } else if (line.length == LineCapacity) {
     // Whether more of the cookie follows decides what is wrong with it.
-    import.fullLine = import.line;
-    import.fullLineReason = leaveOutOnlyFor(line);
+    importer.fullLine = importer.line;
+    importer.fullLineReason = leaveOutOnlyFor(line);
   } else if (const std::string_view reason = leaveOutOnlyFor(line); !reason.empty()) {
-    setReason(import, import.line, reason);
+    setReason(importer, importer.line, reason);
   }
-  import.textLength += line.length + (line.length < LineCapacity ? 1 : 0);
-  storeLine(import, line.head);
+  // A line shorter than a line can hold is ended by a separator in the cookie.
+  importer.textLength += line.length + (line.length < LineCapacity ? 1 : 0);
+  storeLine(importer, line);
 }
 
-void takeLine(HostTextImport& import, const HostLine& line) {
-  ++import.line;
-  if (import.skipsDescription && !import.pastDescription) {
+// Every other line: the rules in full.
+[[gnu::noinline]] void takeOtherLine(HostTextImport& importer, const HostLine& line) {
+  if (importer.skipsDescription && !importer.pastDescription) {
     if (line.length == 0 || line.head[0] == '%') return;
-    import.pastDescription = true;
+    importer.pastDescription = true;
   }
   const bool separates =
-      import.fortune ? line.length == 1 && line.head[0] == '%' : line.length == 0;
+      importer.fortune ? line.length == 1 && line.head[0] == '%' : line.length == 0;
   if (separates) {
-    endCookie(import);
+    endCookie(importer);
   } else if (line.length > 0) {
-    import.started = true;
-    takeNonEmptyLine(import, line);
+    importer.started = true;
+    takeNonEmptyLine(importer, line);
   } else {
-    import.started = true;
-    ++(import.firstLine == 0 ? import.leadingEmpty : import.pendingEmpty);
+    importer.started = true;
+    ++(importer.firstLine == 0 ? importer.leadingEmpty : importer.pendingEmpty);
   }
+}
+
+// Most lines are a plain line inside a cookie, that nothing in front of it
+// makes a question of: they are taken here, without a call.
+[[gnu::always_inline]] inline void takeLine(HostTextImport& importer, const HostLine& line) {
+  ++importer.line;
+  if (line.plain && importer.firstLine != 0 && line.length - 1 < LineCapacity - 1 &&
+      importer.pendingEmpty == 0 && importer.fullLine == 0 &&
+      !(line.length == 1 && line.head[0] == '%')) {
+    importer.textLength += line.length + 1;
+    if (importer.reasonLine == 0 && importer.textLength <= MaxCookieBodySize) {
+      appendLine(importer, line);
+    }
+    return;
+  }
+  takeOtherLine(importer, line);
+}
+
+// The same as `count` calls of takeLine with an empty line.
+void takeEmptyLines(HostTextImport& importer, std::uint64_t count) {
+  importer.line += count;
+  if (importer.skipsDescription && !importer.pastDescription) return;
+  if (!importer.fortune) {
+    endCookie(importer);  // the first of them ends the cookie; the others end nothing
+    return;
+  }
+  importer.started = true;
+  (importer.firstLine == 0 ? importer.leadingEmpty : importer.pendingEmpty) += count;
 }
 
 template <typename Take>
@@ -211,35 +331,17 @@ void finishLines(HostLineSplitter& splitter, Take& take) {
     splitter.offset = ByteOrderMark.size();
     splitLineBytes(splitter, seen, take);
   }
-  if (splitter.length > 0) endHostLine(splitter, {}, take);
+  if (splitter.length > 0) endCarriedLine(splitter, take);
 }
 
-}  // namespace
-
-void splitHostLines(HostLineSplitter& splitter, std::string_view piece,
-                    const std::function<void(const HostLine&)>& take) {
-  splitLines(splitter, piece, take);
-}
-
-void finishHostLines(HostLineSplitter& splitter, const std::function<void(const HostLine&)>& take) {
-  finishLines(splitter, take);
-}
-
-void searchPercentLine(PercentLineSearch& search, std::string_view piece) {
-  auto take = [&](const HostLine& line) {
+// What each reading does with the lines.
+struct PercentLineTake {
+  PercentLineSearch& search;
+  void line(const HostLine& line) {
     if (line.length == 1 && line.head[0] == '%') search.found = true;
-  };
-  splitLines(search.splitter, piece, take);
-}
-
-void finishPercentLineSearch(PercentLineSearch& search) {
-  auto take = [&](const HostLine& line) {
-    if (line.length == 1 && line.head[0] == '%') search.found = true;
-  };
-  finishLines(search.splitter, take);
-}
-
-namespace {
+  }
+  void emptyLines(std::uint64_t /*count*/) {}
+};
 
 void takeDescriptionLine(DescriptionSearch& search, const HostLine& line) {
   ++search.line;
@@ -257,27 +359,49 @@ void takeDescriptionLine(DescriptionSearch& search, const HostLine& line) {
   search.description = std::string(line.head.substr(1));
 }
 
+struct DescriptionTake {
+  DescriptionSearch& search;
+  void line(const HostLine& line) { takeDescriptionLine(search, line); }
+  void emptyLines(std::uint64_t count) { search.line += count; }
+};
+
+struct ImportTake {
+  HostTextImport& importer;
+  void line(const HostLine& line) { takeLine(importer, line); }
+  void emptyLines(std::uint64_t count) { takeEmptyLines(importer, count); }
+};
+
 }  // namespace
 
+void searchPercentLine(PercentLineSearch& search, std::string_view piece) {
+  PercentLineTake take{search};
+  splitLines(search.splitter, piece, take);
+}
+
+void finishPercentLineSearch(PercentLineSearch& search) {
+  PercentLineTake take{search};
+  finishLines(search.splitter, take);
+}
+
 void searchDescription(DescriptionSearch& search, std::string_view piece) {
-  auto take = [&](const HostLine& line) { takeDescriptionLine(search, line); };
+  DescriptionTake take{search};
   splitLines(search.splitter, piece, take);
 }
 
 void finishDescriptionSearch(DescriptionSearch& search) {
-  auto take = [&](const HostLine& line) { takeDescriptionLine(search, line); };
+  DescriptionTake take{search};
   finishLines(search.splitter, take);
 }
 
-void importHostBytes(HostTextImport& import, std::string_view piece) {
-  auto take = [&](const HostLine& line) { takeLine(import, line); };
-  splitLines(import.splitter, piece, take);
+void importHostBytes(HostTextImport& importer, std::string_view piece) {
+  ImportTake take{importer};
+  splitLines(importer.splitter, piece, take);
 }
 
-void finishHostImport(HostTextImport& import) {
-  auto take = [&](const HostLine& line) { takeLine(import, line); };
-  finishLines(import.splitter, take);
-  endCookie(import);
+void finishHostImport(HostTextImport& importer) {
+  ImportTake take{importer};
+  finishLines(importer.splitter, take);
+  endCookie(importer);
 }
 
 ImportedText importHostText(std::string_view bytes, CookieSeparator separator) {
@@ -292,12 +416,8 @@ ImportedText importHostText(std::string_view bytes, CookieSeparator separator) {
   HostTextImport importer;
   importer.fortune = text.fortune;
   importer.skipsDescription = !text.fortune;
-  importer.keep = [&](const std::vector<std::string_view>& lines, std::uint64_t sourceLine) {
-    text.cookies.push_back({text.lines.size(), lines.size(), sourceLine});
-    for (const std::string_view line : lines) {
-      text.storage.emplace_back(line);
-      text.lines.push_back(text.storage.back());
-    }
+  importer.keep = [&](std::string_view cookieLines, std::uint64_t sourceLine) {
+    text.cookies.push_back({std::string(cookieLines), sourceLine});
   };
   importer.leaveOut = [&](const LeftOutCookie& cookie) { text.leftOut.push_back(cookie); };
   importHostBytes(importer, bytes);

@@ -11,8 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,22 +35,23 @@ struct LeftOutCookie {
 struct HostLine {
   std::string_view head;
   std::uint64_t length = 0;
+  // Bytes that may be read from head.data() on, at least head.size(): a line
+  // that stands in the piece is copied sixteen bytes at a time.
+  std::size_t readable = 0;
+  // No CR, Ctrl-Z or '|' stands in it, so there is nothing to look for; false
+  // when one may.
+  bool plain = false;
 };
 
 // Cuts the host file into lines at LF (a CR in front of it goes with it),
-// after a leading byte-order mark. Keeps only the head of a long line.
+// after a leading byte-order mark. Keeps only the head of a long line, and of
+// a line that the pieces cut, between two pieces.
 struct HostLineSplitter {
   std::uint64_t offset = 0;  // bytes fed so far
   std::string head;          // the start of the line being read
   std::uint64_t length = 0;  // its bytes so far
   bool lastWasCr = false;    // its last byte so far is a CR
 };
-
-// Calls `take` for each line that ends in the piece.
-void splitHostLines(HostLineSplitter& splitter, std::string_view piece,
-                    const std::function<void(const HostLine&)>& take);
-// The last line, if it has no LF behind it.
-void finishHostLines(HostLineSplitter& splitter, const std::function<void(const HostLine&)>& take);
 
 // Whether a line that holds only '%' stands anywhere: a fortune file.
 struct PercentLineSearch {
@@ -79,9 +80,11 @@ struct HostTextImport {
   // not a cookie (see DescriptionSearch).
   bool skipsDescription = false;
   bool pastDescription = false;
-  // Called with each kept cookie's lines (no CR, LF or '|' in them) and the
-  // 1-based line where it starts; the views last until the next piece.
-  std::function<void(const std::vector<std::string_view>& lines, std::uint64_t sourceLine)> keep;
+  // Called with each kept cookie as the cookie text file holds it (its lines,
+  // which hold no CR, LF or '|', each ended by CR LF, then the empty line that
+  // ends it) and the 1-based line where it starts; the view lasts until the
+  // next cookie.
+  std::function<void(std::string_view cookieLines, std::uint64_t sourceLine)> keep;
   std::function<void(const LeftOutCookie&)> leaveOut;
 
   std::uint64_t cookiesKept = 0;
@@ -104,29 +107,27 @@ struct HostTextImport {
   std::string reason;
   std::uint64_t fullLine = 0;  // its last non-empty line, if that has 255 characters
   std::string fullLineReason;  // what else is wrong with that line, if anything
-  std::string text;            // its lines as kept, while it may still be kept
-  std::vector<std::size_t> lineEnds;
-  std::vector<std::string_view> keptLines;  // handed to `keep`
+  // Its lines as written, while it may still be kept: never more than twice
+  // what a cookie holds, so the room is taken once.
+  std::unique_ptr<char[]> lines;
+  std::size_t linesUsed = 0;
 };
 
-void importHostBytes(HostTextImport& import, std::string_view piece);
-void finishHostImport(HostTextImport& import);
+void importHostBytes(HostTextImport& importer, std::string_view piece);
+void finishHostImport(HostTextImport& importer);
 
 // The whole file in memory at once, for callers that hold it anyway.
 struct ImportedCookie {
-  std::size_t firstLine = 0;  // index into ImportedText::lines
-  std::size_t lineCount = 0;
+  std::string lines;             // as HostTextImport::keep gives them
   std::uint64_t sourceLine = 0;  // 1-based line of the host file where it starts
 };
 
 struct ImportedText {
-  bool fortune = false;                 // the separators were '%' lines
-  std::vector<std::string_view> lines;  // the kept cookies' lines (views into `storage`)
+  bool fortune = false;  // the separators were '%' lines
   std::vector<ImportedCookie> cookies;
   std::vector<LeftOutCookie> leftOut;
   std::uint64_t cookiesWithBlankedLines = 0;
   std::uint64_t cookiesWithEdgeLinesDropped = 0;
-  std::deque<std::string> storage;
 };
 
 ImportedText importHostText(std::string_view bytes, CookieSeparator separator);

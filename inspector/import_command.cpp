@@ -4,7 +4,6 @@
 // be known first (the file decides them) or when, with --strict, nothing may be
 // written before every cookie is known to fit. What cannot be read twice (a
 // pipe) is read whole into memory once.
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,9 +58,10 @@ DosResult openSource(std::string_view name, ImportSource& source, bool& opened) 
 
 // Hands the file to `take` front to back, piece by piece, until `take` says
 // it has seen enough.
-DosResult readPieces(ImportSource& source, const std::function<bool(std::string_view)>& take) {
+template <typename Take>
+DosResult readPieces(ImportSource& source, Take take) {
   if (!source.rereadable) {
-    take(source.whole);
+    take(std::string_view(source.whole));
     return DosResult::Ok;
   }
   DosResult result = seekFile(source.file, 0);
@@ -69,7 +69,7 @@ DosResult readPieces(ImportSource& source, const std::function<bool(std::string_
     std::size_t moved = 0;
     result = readFile(source.file, source.buffer.get(), ReadSize, moved);
     if (result != DosResult::Ok || moved == 0) break;
-    if (!take({source.buffer.get(), moved})) break;
+    if (!take(std::string_view(source.buffer.get(), moved))) break;
   }
   return result;
 }
@@ -78,20 +78,20 @@ std::string cookies(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " cookie" : " cookies");
 }
 
-void reportChanges(std::string_view name, const HostTextImport& import) {
-  if (import.cookiesWithBlankedLines > 0) {
-    reportProblem(name, cookies(import.cookiesWithBlankedLines) +
+void reportChanges(std::string_view name, const HostTextImport& importer) {
+  if (importer.cookiesWithBlankedLines > 0) {
+    reportProblem(name, cookies(importer.cookiesWithBlankedLines) +
                             " with empty lines: each empty line became a line of one blank");
   }
-  if (import.cookiesWithEdgeLinesDropped > 0) {
-    reportProblem(name, cookies(import.cookiesWithEdgeLinesDropped) +
+  if (importer.cookiesWithEdgeLinesDropped > 0) {
+    reportProblem(name, cookies(importer.cookiesWithEdgeLinesDropped) +
                             " with empty lines at the start or end: those lines were dropped");
   }
 }
 
-void reportLeftOut(std::string_view name, const HostTextImport& import, bool strict) {
-  reportProblem(name, cookies(import.cookiesKept) + " kept, " +
-                          std::to_string(import.cookiesLeftOut) + " left out" +
+void reportLeftOut(std::string_view name, const HostTextImport& importer, bool strict) {
+  reportProblem(name, cookies(importer.cookiesKept) + " kept, " +
+                          std::to_string(importer.cookiesLeftOut) + " left out" +
                           (strict ? ": nothing written (--strict)" : ""));
 }
 
@@ -160,37 +160,37 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
                               ? std::string_view(found.description)
                               : options.description);
   writeDescription(writer, description);
-  HostTextImport import;
-  import.fortune = fortune;
-  import.skipsDescription = !fortune;
-  import.leaveOut = leaveOut;
-  import.keep = [&](const std::vector<std::string_view>& lines, std::uint64_t) {
-    writeCookieLines(writer, lines.data(), lines.size());
-};
-DosResult result = readPieces(source, [&](std::string_view piece) {
-  importHostBytes(import, piece);
-  return true;
-});
-int exitCode = SoundExitCode;
-if (found.refusedLine != 0) {
-  reportProblemAt(name, found.refusedLine, "description left out: it holds a CR or Ctrl-Z");
-  exitCode = NotSoundExitCode;
-}
-if (result != DosResult::Ok) {
-  exitCode = failedRead(name, result);
-} else {
-  finishHostImport(import);
-  reportChanges(name, import);
-  if (import.cookiesLeftOut > 0) {
-    reportLeftOut(name, import, false);
+  HostTextImport importer;
+  importer.fortune = fortune;
+  importer.skipsDescription = !fortune;
+  importer.leaveOut = leaveOut;
+  importer.keep = [&](std::string_view cookieLines, std::uint64_t) {
+    writeCookieLines(writer, cookieLines);
+  };
+  const DosResult result = readPieces(source, [&](std::string_view piece) {
+    importHostBytes(importer, piece);
+    return true;
+  });
+  int exitCode = SoundExitCode;
+  if (found.refusedLine != 0) {
+    reportProblemAt(name, found.refusedLine, "description left out: it holds a CR or Ctrl-Z");
     exitCode = NotSoundExitCode;
   }
+  if (result != DosResult::Ok) {
+    exitCode = failedRead(name, result);
+  } else {
+    finishHostImport(importer);
+    reportChanges(name, importer);
+    if (importer.cookiesLeftOut > 0) {
+      reportLeftOut(name, importer, false);
+      exitCode = NotSoundExitCode;
+    }
+  }
+  if (finishWriter(writer) != DosResult::Ok) {
+    out.output.failed = true;
+    out.output.failure = writer.output.failure;
+  }
+  return finishStandardOutput(out, exitCode);
 }
-if (finishWriter(writer) != DosResult::Ok) {
-  out.output.failed = true;
-  out.output.failure = writer.output.failure;
-}
-return finishStandardOutput(out, exitCode);
-}  // namespace tin
 
 }  // namespace tin

@@ -80,7 +80,9 @@ std::string reasonToLeaveOut(const std::vector<std::string_view>& lines, std::si
     if (line == PercentLine) {
       return "a line of only '%', which would split the cookie in two when it is exported";
     }
-    textLength += line.size() + (line.size() < LineCapacity ? 1 : 0);
+    // An empty line inside the cookie is kept as a blank.
+    const std::size_t kept = line.empty() ? BlankLine.size() : line.size();
+    textLength += kept + (kept < LineCapacity ? 1 : 0);
   }
   if (textLength > MaxCookieBodySize) {
     where = first;
@@ -138,16 +140,22 @@ ModelText modelImport(std::string_view bytes, CookieSeparator separator) {
   return text;
 }
 
+// CR and LF shown, so that a failure shows where the line ends are.
+std::string visible(std::string_view bytes) {
+  std::string shown;
+  for (const char byte : bytes)
+    shown += byte == '\r' ? "\\r" : byte == '\n' ? "\\n" : std::string(1, byte);
+  return shown;
+}
+
 // What a reading gives, as one comparable text.
-std::string describe(bool fortune, const std::vector<std::vector<std::string>>& cookies,
+std::string describe(bool fortune, const std::vector<std::string>& cookies,
                      const std::vector<std::uint64_t>& sourceLines,
                      const std::vector<LeftOutCookie>& leftOut, std::uint64_t blanked,
                      std::uint64_t edges) {
   std::string text = fortune ? "fortune\n" : "paragraphs\n";
   for (std::size_t i = 0; i < cookies.size(); ++i) {
-    text += "cookie at " + std::to_string(sourceLines[i]) + ":";
-    for (const std::string& line : cookies[i]) text += " [" + line + "]";
-    text += "\n";
+    text += "cookie at " + std::to_string(sourceLines[i]) + ": [" + visible(cookies[i]) + "]\n";
   }
   for (const LeftOutCookie& cookie : leftOut) {
     text += "left out at " + std::to_string(cookie.sourceLine) + ": " + cookie.reason + "\n";
@@ -157,12 +165,15 @@ std::string describe(bool fortune, const std::vector<std::vector<std::string>>& 
 
 std::string modelReading(std::string_view bytes, CookieSeparator separator) {
   const ModelText model = modelImport(bytes, separator);
-  std::vector<std::vector<std::string>> cookies;
+  std::vector<std::string> cookies;
   std::vector<std::uint64_t> sourceLines;
   for (const ModelCookie& cookie : model.cookies) {
-    cookies.emplace_back(
-        model.lines.begin() + static_cast<std::ptrdiff_t>(cookie.firstLine),
-        model.lines.begin() + static_cast<std::ptrdiff_t>(cookie.firstLine + cookie.lineCount));
+    // As the cookie text file holds it: each line ended by CR LF, then an empty line.
+    std::string written;
+    for (std::size_t i = cookie.firstLine; i < cookie.firstLine + cookie.lineCount; ++i) {
+      written += std::string(model.lines[i]) + "\r\n";
+    }
+    cookies.push_back(written + "\r\n");
     sourceLines.push_back(cookie.sourceLine);
   }
   return describe(model.fortune, cookies, sourceLines, model.leftOut, model.cookiesWithBlankedLines,
@@ -185,11 +196,11 @@ std::string streamedReading(std::string_view bytes, CookieSeparator separator,
   HostTextImport importer;
   importer.fortune = fortune;
   importer.skipsDescription = !fortune;
-  std::vector<std::vector<std::string>> cookies;
+  std::vector<std::string> cookies;
   std::vector<std::uint64_t> sourceLines;
   std::vector<LeftOutCookie> leftOut;
-  importer.keep = [&](const std::vector<std::string_view>& lines, std::uint64_t sourceLine) {
-    cookies.emplace_back(lines.begin(), lines.end());
+  importer.keep = [&](std::string_view cookieLines, std::uint64_t sourceLine) {
+    cookies.emplace_back(cookieLines);
     sourceLines.push_back(sourceLine);
   };
   importer.leaveOut = [&](const LeftOutCookie& cookie) { leftOut.push_back(cookie); };

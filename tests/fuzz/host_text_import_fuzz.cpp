@@ -38,7 +38,9 @@ bool holdable(const std::vector<std::string>& lines) {
     const std::string& line = lines[i];
     if (line.size() > 255 || (line.size() == 255 && i + 1 < lines.size())) return false;
     if (line.find_first_of(std::string_view("\r\x1a|", 3)) != std::string::npos) return false;
-    length += line.size() + (line.size() < 255 ? 1 : 0);
+    // An empty line inside the cookie is kept as a blank.
+    const std::size_t kept = line.empty() ? 1 : line.size();
+    length += kept + (kept < 255 ? 1 : 0);
   }
   return length <= 65535;
 }
@@ -110,9 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CookieTextWriter writer;
     startWriter(writer, file);
     writeDescription(writer, {});
-    for (const ImportedCookie& cookie : text.cookies) {
-      writeCookieLines(writer, text.lines.data() + cookie.firstLine, cookie.lineCount);
-    }
+    for (const ImportedCookie& cookie : text.cookies) writeCookieLines(writer, cookie.lines);
     require(succeeded(finishWriter(writer)), "cannot write the scratch file");
     require(succeeded(closeFile(file)), "cannot close the scratch file");
   }
