@@ -22,11 +22,10 @@ constexpr std::size_t HeadCapacity = LineCapacity + 2;
 constexpr std::size_t LinesRoom = 2 * std::size_t{MaxCookieBodySize} + 2 + 16;
 constexpr char LineEnd[] = {'\r', '\n'};
 
-// Which of 64 bytes are LF, CR, and Ctrl-Z or '|', one bit a byte.
+// Which of 64 bytes are LF, and which are CR, Ctrl-Z or '|', one bit a byte.
 struct ByteClasses {
   std::uint64_t lineFeeds = 0;
-  std::uint64_t returns = 0;
-  std::uint64_t others = 0;
+  std::uint64_t unusual = 0;
 };
 
 [[gnu::always_inline]] inline std::uint64_t maskOf(const auto& compared) {
@@ -41,8 +40,8 @@ struct ByteClasses {
     Bytes16 bytes;
     std::memcpy(&bytes, at + shift, sizeof bytes);
     classes.lineFeeds |= maskOf(bytes == '\n') << shift;
-    classes.returns |= maskOf(bytes == '\r') << shift;
-    classes.others |= maskOf((bytes == EndOfText) | (bytes == LineSeparator)) << shift;
+    classes.unusual |= maskOf((bytes == '\r') | (bytes == EndOfText) | (bytes == LineSeparator))
+                       << shift;
   }
   return classes;
 }
@@ -63,11 +62,6 @@ std::size_t findLineFeed(const char* at, std::size_t count) {
     if (lineFeeds != 0) return block + static_cast<std::size_t>(std::countr_zero(lineFeeds));
   }
   return count;
-}
-
-// Bits `from` to 63.
-constexpr std::uint64_t bitsFrom(std::size_t from) {
-  return from >= 64 ? 0 : ~std::uint64_t{0} << from;
 }
 
 // The line the pieces cut, now whole: only its head was kept.
@@ -109,32 +103,40 @@ void splitLineBytes(HostLineSplitter& splitter, std::string_view piece, Take& ta
     const std::size_t count = std::min<std::size_t>(64, size - block);
     const ByteClasses classes =
         count == 64 ? classify64(data + block) : classifyShort(data + block, count);
-    // A CR right in front of a LF is the line's end, not a CR inside it.
-    std::uint64_t ending = classes.returns & (classes.lineFeeds >> 1);
-    if (block + 64 < size && data[block + 64] == '\n') ending |= classes.returns & (1ull << 63);
-    const std::uint64_t unusual = (classes.returns & ~ending) | classes.others;
     std::uint64_t lineFeeds = classes.lineFeeds;
+    // Bits of lines already handed on are cleared as they go.
+    std::uint64_t unusual = classes.unusual;
     while (lineFeeds != 0) {
+      const std::uint64_t lineFeedBit = lineFeeds & (0 - lineFeeds);
       const auto bit = static_cast<std::size_t>(std::countr_zero(lineFeeds));
       const std::size_t lineFeed = block + bit;
       if (lineFeed == lineStart) {
-        const auto run = static_cast<std::size_t>(std::countr_one(lineFeeds >> bit));
+        // Adding the lowest bit of a run of set bits clears the run.
+        const std::uint64_t behindRun = lineFeeds + lineFeedBit;
+        const auto run = static_cast<std::size_t>(std::countr_zero(behindRun)) - bit;
         take.emptyLines(run);
         lineStart += run;
-        lineFeeds &= bitsFrom(bit + run);
+        lineFeeds &= behindRun;
         unusualBefore = false;
         continue;
       }
-      const std::uint64_t inLine =
-          bitsFrom(lineStart - std::min(lineStart, block)) & ~bitsFrom(bit);
-      const bool plain = !unusualBefore && (unusual & inLine) == 0;
-      const std::size_t length = lineFeed - lineStart - (data[lineFeed - 1] == '\r' ? 1 : 0);
+      // A CR right in front of the LF is the line's end, not a CR inside it.
+      const bool endsInCr = data[lineFeed - 1] == '\r';
+      const std::uint64_t crBit = endsInCr ? lineFeedBit >> 1 : 0;
+      const bool plain = !unusualBefore && (unusual & (lineFeedBit - 1) & ~crBit) == 0;
+      const std::size_t length = lineFeed - lineStart - (endsInCr ? 1 : 0);
       take.line(HostLine{{data + lineStart, length}, length, size - lineStart, plain});
       lineStart = lineFeed + 1;
       unusualBefore = false;
+      unusual &= 0 - (lineFeedBit << 1);
       lineFeeds &= lineFeeds - 1;
     }
-    unusualBefore |= (unusual & bitsFrom(lineStart - std::min(lineStart, block))) != 0;
+    // The last byte's CR, if the next block's first byte is its LF.
+    if ((unusual >> 63) != 0 && data[block + 63] == '\r' && block + 64 < size &&
+        data[block + 64] == '\n') {
+      unusual &= ~(std::uint64_t{1} << 63);
+    }
+    unusualBefore |= unusual != 0;
   }
   if (lineStart < size) carryLinePart(splitter, piece.substr(lineStart));
 }
@@ -221,6 +223,7 @@ void endCookie(HostTextImport& importer) {
   importer.fullLine = 0;
   importer.fullLineReason.clear();
   importer.linesUsed = 0;
+  importer.quick = false;
 }
 
 void takeNonEmptyLine(HostTextImport& importer, const HostLine& line) {
@@ -258,6 +261,11 @@ void takeNonEmptyLine(HostTextImport& importer, const HostLine& line) {
   storeLine(importer, line);
 }
 
+void updateQuick(HostTextImport& importer) {
+  importer.quick = importer.firstLine != 0 && importer.pendingEmpty == 0 &&
+                   importer.fullLine == 0 && importer.reasonLine == 0;
+}
+
 // Every other line: the rules in full.
 [[gnu::noinline]] void takeOtherLine(HostTextImport& importer, const HostLine& line) {
   if (importer.skipsDescription && !importer.pastDescription) {
@@ -275,19 +283,17 @@ void takeNonEmptyLine(HostTextImport& importer, const HostLine& line) {
     importer.started = true;
     ++(importer.firstLine == 0 ? importer.leadingEmpty : importer.pendingEmpty);
   }
+  updateQuick(importer);
 }
 
 // Most lines are a plain line inside a cookie, that nothing in front of it
 // makes a question of: they are taken here, without a call.
 [[gnu::always_inline]] inline void takeLine(HostTextImport& importer, const HostLine& line) {
   ++importer.line;
-  if (line.plain && importer.firstLine != 0 && line.length - 1 < LineCapacity - 1 &&
-      importer.pendingEmpty == 0 && importer.fullLine == 0 &&
+  if (importer.quick && line.plain && line.length - 1 < LineCapacity - 1 &&
       !(line.length == 1 && line.head[0] == '%')) {
     importer.textLength += line.length + 1;
-    if (importer.reasonLine == 0 && importer.textLength <= MaxCookieBodySize) {
-      appendLine(importer, line);
-    }
+    if (importer.textLength <= MaxCookieBodySize) appendLine(importer, line);
     return;
   }
   takeOtherLine(importer, line);
@@ -303,6 +309,7 @@ void takeEmptyLines(HostTextImport& importer, std::uint64_t count) {
   }
   importer.started = true;
   (importer.firstLine == 0 ? importer.leadingEmpty : importer.pendingEmpty) += count;
+  importer.quick = false;
 }
 
 template <typename Take>

@@ -111,15 +111,23 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
     return NotSoundExitCode;
   }
   bool fortune = options.separator == CookieSeparator::Percent;
+  // Paragraphs: the file's own description. When the file decides, it is
+  // looked for in the same reading: a file without a '%' line is read to its
+  // end for it anyway.
+  DescriptionSearch found;
+  bool descriptionSearched = false;
   if (options.separator == CookieSeparator::Decide) {
     PercentLineSearch search;
     const DosResult result = readPieces(source, [&](std::string_view piece) {
       searchPercentLine(search, piece);
+      if (!found.done) searchDescription(found, piece);
       return !search.found;
     });
     if (result != DosResult::Ok) return failedRead(name, result);
     finishPercentLineSearch(search);
     fortune = search.found;
+    if (!fortune) finishDescriptionSearch(found);
+    descriptionSearched = !fortune;
   }
   const auto leaveOut = [&](const LeftOutCookie& cookie) {
     reportProblemAt(name, cookie.sourceLine, "cookie left out: " + cookie.reason);
@@ -127,6 +135,7 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
   if (options.strict) {
     HostTextImport trial;
     trial.fortune = fortune;
+    trial.skipsDescription = !fortune;
     trial.leaveOut = leaveOut;
     const DosResult result = readPieces(source, [&](std::string_view piece) {
       importHostBytes(trial, piece);
@@ -146,8 +155,7 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
   CookieTextWriter writer;
   startWriter(writer, out.file);
   // Paragraphs: the file's own description, unless one is given.
-  DescriptionSearch found;
-  if (!fortune) {
+  if (!fortune && !descriptionSearched) {
     const DosResult searched = readPieces(source, [&](std::string_view piece) {
       searchDescription(found, piece);
       return !found.done;
@@ -167,10 +175,15 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
   importer.keep = [&](std::string_view cookieLines, std::uint64_t) {
     writeCookieLines(writer, cookieLines);
   };
-  const DosResult result = readPieces(source, [&](std::string_view piece) {
-    importHostBytes(importer, piece);
-    return true;
-  });
+  // Paragraphs in which no line begins a cookie (every line empty or a
+  // description) have no more to give.
+  DosResult result = DosResult::Ok;
+  if (fortune || found.done) {
+    result = readPieces(source, [&](std::string_view piece) {
+      importHostBytes(importer, piece);
+      return true;
+    });
+  }
   int exitCode = SoundExitCode;
   if (found.refusedLine != 0) {
     reportProblemAt(name, found.refusedLine, "description left out: it holds a CR or Ctrl-Z");

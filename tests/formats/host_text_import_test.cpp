@@ -219,14 +219,17 @@ std::string randomHostText(std::mt19937& random) {
   };
   std::string bytes;
   if (random() % 6 == 0) bytes += "\xEF\xBB\xBF";
-  const std::size_t size = random() % 600;
+  const std::size_t size = random() % 1500;
   while (bytes.size() < size) {
     switch (random() % 50) {
       case 0:
         bytes.append(250 + random() % 10, 'w');  // lines near 255 characters
         break;
       case 1:
-        bytes.append(random() % 20, '\n');
+        bytes.append(random() % 150, '\n');  // runs of empty lines, some across 64 bytes
+        break;
+      case 2:
+        bytes.append(random() % 70, 'x');  // line ends at every place in 64 bytes
         break;
       default:
         bytes += pieces[random() % pieces.size()];
@@ -242,13 +245,62 @@ TEST(HostTextImport, StreamedInPiecesItKeepsAndLeavesOutWhatTheRulesSay) {
     for (const CookieSeparator separator :
          {CookieSeparator::Decide, CookieSeparator::Percent, CookieSeparator::EmptyLines}) {
       const std::string expected = modelReading(bytes, separator);
-      for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{2}, std::size_t{3},
-                                          std::size_t{7}, std::size_t{256}, bytes.size() + 1}) {
+      for (const std::size_t pieceSize :
+           {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{63},
+            std::size_t{64}, std::size_t{65}, std::size_t{256}, bytes.size() + 1}) {
         ASSERT_EQ(streamedReading(bytes, separator, pieceSize), expected)
             << "round " << round << ", pieces of " << pieceSize;
       }
     }
   }
+}
+
+// Places where 64 bytes looked at together meet a line end, fed whole and in
+// pieces that cut them again.
+TEST(HostTextImport, LineEndsAtTheEdgesOfWhatIsLookedAtTogether) {
+  const std::string x62(62, 'x');
+  const std::string x63(63, 'x');
+  const std::string cases[] = {
+      x63 + "\r\nB\n%\nC\n",                   // CR the last of 64 bytes, its LF the next
+      x62 + "\r\r\nB\n%\n",                    // a CR inside the line just in front of it
+      x63 + "|" + x63 + "\nB\n%\nC\n",         // '|' the last of 64 bytes, the line goes on
+      "A\n" + std::string(200, '\n') + "B\n",  // a run of empty lines over many blocks
+      "A\n%\n" + std::string(130, '\n') + "B\n" + std::string(70, '\n') + "C\n%\n",
+      x63 + "\r",          // the last byte a CR, no LF behind it
+      x63 + "\x1a\n%\nB",  // Ctrl-Z the first of the next 64 bytes
+  };
+  for (const std::string& bytes : cases) {
+    for (const CookieSeparator separator : {CookieSeparator::Decide, CookieSeparator::EmptyLines}) {
+      const std::string expected = modelReading(bytes, separator);
+      for (const std::size_t pieceSize :
+           {std::size_t{1}, std::size_t{64}, std::size_t{65}, std::size_t{66}, bytes.size()}) {
+        EXPECT_EQ(streamedReading(bytes, separator, pieceSize), expected)
+            << visible(bytes) << ", pieces of " << pieceSize;
+      }
+    }
+  }
+}
+
+// A blank kept for an empty line is a byte and its separator in the cookie,
+// as TinFill reads it back: 255 lines of 254 characters (255 bytes each) and
+// 255 blanks make 65535 bytes, one blank more is a cookie too long.
+TEST(HostTextImport, ABlankForAnEmptyLineCountsTwoBytesOfTheCookie) {
+  const auto cookieWithBlanks = [](std::size_t blanks) {
+    std::string bytes;
+    // One blank in each of the 254 gaps between the lines, the rest in the first.
+    for (std::size_t i = 0; i < 255; ++i) {
+      bytes += std::string(254, 'b') + "\n";
+      if (i == 0) bytes.append(blanks - 253, '\n');
+      if (i > 0 && i < 254) bytes += '\n';
+    }
+    return bytes + "%\n";
+  };
+  const std::string kept = streamedReading(cookieWithBlanks(255), CookieSeparator::Decide, 4096);
+  EXPECT_NE(kept.find("cookie at 1:"), std::string::npos);
+  EXPECT_NE(kept.find("1 blanked"), std::string::npos);
+  const std::string tooLong = streamedReading(cookieWithBlanks(256), CookieSeparator::Decide, 4096);
+  EXPECT_NE(tooLong.find("left out at 1: its 65537 bytes; a cookie holds 65535"), std::string::npos)
+      << tooLong;
 }
 
 TEST(HostTextImport, ACookieTooLongIsLeftOutWithItsFullLength) {

@@ -210,6 +210,11 @@ TEST_F(TincookieImport, BringsInFortuneAndParagraphFiles) {
        "in.txt:3: cookie left out: a '|', which would show as a line break\n"
        "in.txt: 1 cookie kept, 1 left out: nothing written (--strict)\n"},
       {"--strict writes all when all fit", {"--strict"}, "A\n%\n", "%\r\n\r\nA\r\n\r\n", ""},
+      {"--strict: a paragraphs file's description is no cookie",
+       {"--strict"},
+       "%Quotes\n\nFirst cookie\n",
+       "%Quotes\r\n\r\nFirst cookie\r\n\r\n",
+       ""},
   };
   for (const Case& c : cases) {
     writeFileText(dir.file("in.txt"), c.input);
