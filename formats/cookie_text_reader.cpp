@@ -213,6 +213,78 @@ void appendToCookie(CookieText& cookie, const void* bytes, std::size_t count) {
   if (separators > 0) appendToCookie(cookie, &LineSeparator, 1);
 }
 
+// Takes the cookie's next lines for as long as each stands whole in the
+// buffer, with a full mask's bytes behind it, and ends in a plain line end.
+// Everything lives in locals meanwhile: a store into the cookie's bytes may
+// alias the reader's fields, which would then be loaded again for every line.
+// True when an empty line ended the cookie; false where the careful way must
+// take the next line, with the reader and the cookie as far as taken.
+[[gnu::always_inline]] inline bool takeLinesQuickly(CookieTextReader& reader,
+                                                    CookieText& cookie) {
+  const std::uint8_t* const buffer = reader.buffer.get();
+  const std::size_t filled = reader.filled;
+  std::size_t next = reader.next;
+  std::size_t maskStart = reader.maskStart;
+  std::uint64_t mask = reader.breakMask;
+  std::uint64_t linesRead = reader.linesRead;
+  std::uint8_t* const out = cookie.bytes.data();
+  constexpr std::size_t Capacity = sizeof cookie.bytes;
+  std::uint64_t length = cookie.length;
+  bool ended = false;
+  for (;;) {
+    const std::size_t offset = next - maskStart;
+    if (offset >= 64) {
+      if (filled - next < 64) break;
+      maskStart = next;
+      mask = lineBreaksIn64(buffer + next);
+    }
+    std::uint64_t breaks = mask & (~std::uint64_t{0} << (next - maskStart));
+    bool careful = false;
+    while (breaks == 0) {
+      const std::size_t following = maskStart + 64;
+      if (following - next > LineCapacity || filled - following < 64) {
+        careful = true;
+        break;
+      }
+      maskStart = following;
+      mask = lineBreaksIn64(buffer + following);
+      breaks = mask;
+    }
+    if (careful) break;
+    const std::size_t stop = maskStart + static_cast<std::size_t>(std::countr_zero(breaks));
+    const std::size_t lineLength = stop - next;
+    const std::uint8_t breakByte = buffer[stop];
+    std::size_t after = stop + 1;
+    if (breakByte == CarriageReturn) {
+      if (after == filled) break;  // maybe half of a CR LF
+      if (buffer[after] == LineFeed) ++after;
+    } else if (breakByte == EndOfText) {
+      break;
+    }
+    if (lineLength == 0) {
+      next = after;
+      ++linesRead;
+      ended = true;
+      break;
+    }
+    if (lineLength > LineCapacity || length + lineLength + 16 > Capacity) break;
+    // Sixteen bytes at a time: the piece past the line's end is overwritten next.
+    std::uint8_t* const at = out + length;
+    std::memcpy(at, buffer + next, 16);
+    for (std::size_t i = 16; i < lineLength; i += 16) std::memcpy(at + i, buffer + next + i, 16);
+    at[lineLength] = LineSeparator;  // a full line takes none: the next line overwrites it
+    length += lineLength + (lineLength < LineCapacity ? 1 : 0);
+    next = after;
+    ++linesRead;
+  }
+  reader.next = next;
+  reader.maskStart = maskStart;
+  reader.breakMask = mask;
+  reader.linesRead = linesRead;
+  cookie.length = length;
+  return ended;
+}
+
 }  // namespace
 
 DosResult openReader(CookieTextReader& reader, std::string_view path) {
@@ -244,9 +316,11 @@ ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie) {
   }
   cookie.length = 0;
   cookie.firstLine = reader.linesRead;
-  while (!line.empty()) {
+  for (;;) {
     appendLine(cookie, line, line.data() != reader.line.chars.data());
+    if (takeLinesQuickly(reader, cookie)) break;
     line = nextLine(reader);
+    if (line.empty()) break;
   }
   // A cookie cut off by a failed read is not a cookie.
   return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::Cookie;
