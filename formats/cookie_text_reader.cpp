@@ -219,8 +219,7 @@ void appendToCookie(CookieText& cookie, const void* bytes, std::size_t count) {
 // alias the reader's fields, which would then be loaded again for every line.
 // True when an empty line ended the cookie; false where the careful way must
 // take the next line, with the reader and the cookie as far as taken.
-[[gnu::always_inline]] inline bool takeLinesQuickly(CookieTextReader& reader,
-                                                    CookieText& cookie) {
+[[gnu::always_inline]] inline bool takeLinesQuickly(CookieTextReader& reader, CookieText& cookie) {
   const std::uint8_t* const buffer = reader.buffer.get();
   const std::size_t filled = reader.filled;
   std::size_t next = reader.next;
