@@ -1,9 +1,10 @@
 // Every byte of the file is looked at once: 64 bytes at a time are compared
-// with CR, LF and Ctrl-Z into a mask of one bit a byte, and each line's end is
-// the mask's next set bit. A line that stands whole in the buffer is used where
-// it stands, its bytes copied once, into the cookie. Only a line near the
-// buffer's edge, or one longer than a line can hold, is put together in
-// reader.line, byte range by byte range.
+// into a mask of one bit a byte that marks whatever may end a line (CR, LF,
+// Ctrl-Z, and the rare other control byte, sorted out where found). A line
+// that stands whole in the buffer is used where it stands, its bytes copied
+// once, into the cookie; while a cookie's lines do, the reader's state stays
+// in locals. Only a line near the buffer's edge, or one longer than a line can
+// hold, is put together in reader.line, byte range by byte range.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
