@@ -286,14 +286,30 @@ void updateQuick(HostTextImport& importer) {
   updateQuick(importer);
 }
 
-// Most lines are a plain line inside a cookie, that nothing in front of it
-// makes a question of: they are taken here, without a call.
+// Most lines are a plain line inside a cookie that nothing in front of it
+// makes a question of, the first line of such a cookie, or a fortune file's
+// separator: they are taken here, without a call.
 [[gnu::always_inline]] inline void takeLine(HostTextImport& importer, const HostLine& line) {
   ++importer.line;
-  if (importer.quick && line.plain && line.length - 1 < LineCapacity - 1 &&
-      !(line.length == 1 && line.head[0] == '%')) {
-    importer.textLength += line.length + 1;
-    if (importer.textLength <= MaxCookieBodySize) appendLine(importer, line);
+  if (line.plain && line.length - 1 < LineCapacity - 1 && line.head[0] != '%') {
+    if (importer.quick) {
+      importer.textLength += line.length + 1;
+      if (importer.textLength <= MaxCookieBodySize) appendLine(importer, line);
+      return;
+    }
+    // Nothing can be found against a cookie before its first line.
+    if (importer.firstLine == 0 && (!importer.skipsDescription || importer.pastDescription) &&
+        importer.lines) {
+      importer.started = true;
+      importer.firstLine = importer.line;
+      importer.textLength += line.length + 1;
+      appendLine(importer, line);
+      importer.quick = true;
+      return;
+    }
+  } else if (importer.fortune && !importer.skipsDescription && line.length == 1 &&
+             line.head[0] == '%') {
+    endCookie(importer);
     return;
   }
   takeOtherLine(importer, line);
