@@ -44,13 +44,72 @@ struct ChunkMasks {
 };
 
 ChunkMasks chunkMasks(Bytes16 bytes) {
-  const auto breaks = (bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText);
+  // One unsigned compare finds every byte up to Ctrl-Z; text rarely holds one,
+  // and only then are the three looked for one by one.
+  const auto low = bytes <= EndOfText;
   const auto separators = bytes == static_cast<std::uint8_t>(LineSeparator);
-  Bytes16 breakMatches;
+  Bytes16 lowMatches;
   Bytes16 separatorMatches;
-  std::memcpy(&breakMatches, &breaks, sizeof breakMatches);
+  std::memcpy(&lowMatches, &low, sizeof lowMatches);
   std::memcpy(&separatorMatches, &separators, sizeof separatorMatches);
-  return {matchMask(breakMatches), matchMask(separatorMatches)};
+  ChunkMasks masks{0, matchMask(separatorMatches)};
+  if (matchMask(lowMatches) != 0) {
+    const auto breaks = (bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText);
+    Bytes16 breakMatches;
+    std::memcpy(&breakMatches, &breaks, sizeof breakMatches);
+    masks.lineBreaks = matchMask(breakMatches);
+  }
+  return masks;
+}
+
+// The masks of the text's last `size - chunk` bytes (fewer than 16), bit 0
+// for the byte at `chunk`: the last 16 bytes of the text shifted down where it
+// has 16, else a copy followed by zeros, which match nothing.
+ChunkMasks lastChunkMasks(std::string_view text, std::size_t chunk) {
+  const std::size_t size = text.size();
+  Bytes16 bytes{};
+  if (size < 16) {
+    std::memcpy(&bytes, text.data() + chunk, size - chunk);
+    return chunkMasks(bytes);
+  }
+  std::memcpy(&bytes, text.data() + size - 16, sizeof bytes);
+  ChunkMasks masks = chunkMasks(bytes);
+  const auto behind = static_cast<unsigned>(16 - (size - chunk));
+  masks.lineBreaks >>= behind;
+  masks.separators >>= behind;
+  return masks;
+}
+
+// The same for a text shorter than a full line and its separator, which can
+// change no line's length: only separators side by side (or one leading, as if
+// a separator stood before the text) make an empty line, found from the masks
+// alone.
+TripChange tripChangeOfShortText(std::string_view cookieText, std::size_t linesEnd) {
+  const std::size_t size = cookieText.size();
+  std::uint32_t separatorBefore = 1;
+  std::size_t firstEmpty = size;  // where the first empty line ends
+  const auto takeChunk = [&](std::size_t chunk, ChunkMasks masks) {
+    if (masks.lineBreaks != 0) return false;
+    const std::uint32_t doubled = masks.separators & (masks.separators << 1 | separatorBefore);
+    separatorBefore = masks.separators >> 15;
+    if (doubled != 0 && firstEmpty == size) {
+      firstEmpty = chunk + static_cast<std::size_t>(std::countr_zero(doubled));
+    }
+    return true;
+  };
+  std::size_t chunk = 0;
+  for (; chunk + 16 <= size; chunk += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, cookieText.data() + chunk, sizeof bytes);
+    if (!takeChunk(chunk, chunkMasks(bytes))) return tripChangeOfRareCookie(cookieText);
+  }
+  if (chunk < size && !takeChunk(chunk, lastChunkMasks(cookieText, chunk))) {
+    return tripChangeOfRareCookie(cookieText);
+  }
+  // The trailing separator ends the last line: it makes no empty line.
+  if (firstEmpty < linesEnd) return TripChange::EmptyLine;
+  if (cookieText.front() == '%') return TripChange::PercentFirst;
+  return TripChange::None;
 }
 
 }  // namespace
@@ -64,11 +123,11 @@ TripChange tripChange(std::string_view cookieText) {
   // The separator that ends the text makes no line of its own.
   const std::size_t linesEnd = size > 0 && cookieText.back() == LineSeparator ? size - 1 : size;
   if (linesEnd == 0) return TripChange::EmptyLine;
+  if (size <= LineCapacity) return tripChangeOfShortText(cookieText, linesEnd);
   TripChange lengthChange = TripChange::None;
   std::size_t lineStart = 0;
   // False where the chunk holds a CR, LF or Ctrl-Z: the rare rule decides then.
-  const auto takeChunk = [&](std::size_t chunk, Bytes16 bytes, bool& emptyLine) {
-    const ChunkMasks masks = chunkMasks(bytes);
+  const auto takeChunk = [&](std::size_t chunk, ChunkMasks masks, bool& emptyLine) {
     if (masks.lineBreaks != 0) return false;
     if (emptyLine) return true;  // only a later CR, LF or Ctrl-Z matters now
     for (std::uint32_t separators = masks.separators; separators != 0;
@@ -95,12 +154,10 @@ TripChange tripChange(std::string_view cookieText) {
   for (; chunk + 16 <= size; chunk += 16) {
     Bytes16 bytes;
     std::memcpy(&bytes, cookieText.data() + chunk, sizeof bytes);
-    if (!takeChunk(chunk, bytes, emptyLine)) return tripChangeOfRareCookie(cookieText);
+    if (!takeChunk(chunk, chunkMasks(bytes), emptyLine)) return tripChangeOfRareCookie(cookieText);
   }
-  if (chunk < size) {
-    Bytes16 bytes{};  // zero bytes behind the text match nothing
-    std::memcpy(&bytes, cookieText.data() + chunk, size - chunk);
-    if (!takeChunk(chunk, bytes, emptyLine)) return tripChangeOfRareCookie(cookieText);
+  if (chunk < size && !takeChunk(chunk, lastChunkMasks(cookieText, chunk), emptyLine)) {
+    return tripChangeOfRareCookie(cookieText);
   }
   if (emptyLine) return TripChange::EmptyLine;
   if (lengthChange == TripChange::None && size - lineStart > LineCapacity) {
