@@ -148,7 +148,8 @@ void readShared(SharedFile& file, void* buffer, std::uint16_t& count) {
     return;
   }
   file.position += moved;
-  count = static_cast<std::uint16_t>(moved / file.recordSize);
+  // Records of one byte, the usual case, spare a division on every read.
+  count = static_cast<std::uint16_t>(file.recordSize == 1 ? moved : moved / file.recordSize);
   file.lastResult = resultCode(DosResult::Ok);
 }
 

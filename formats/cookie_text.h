@@ -48,7 +48,7 @@ struct CookieTextReader {
   std::unique_ptr<std::uint8_t[]> buffer;
   std::size_t filled = 0;  // bytes in the buffer
   std::size_t next = 0;    // the next byte to take
-  // Which of the 64 bytes from buffer[maskStart] on are CR, LF or Ctrl-Z, one
+  // Which of the 64 bytes from buffer[maskStart] on may be CR, LF or Ctrl-Z, one
   // bit each; a start more than 64 bytes from `next` means none is known.
   std::size_t maskStart = 0;
   std::uint64_t breakMask = 0;

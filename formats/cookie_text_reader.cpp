@@ -1,9 +1,10 @@
 // Every byte of the file is looked at once: 64 bytes at a time are compared
-// with CR, LF and Ctrl-Z into a mask of one bit a byte, and each line's end is
-// the mask's next set bit. A line that stands whole in the buffer is used where
-// it stands, its bytes copied once, into the cookie. Only a line near the
-// buffer's edge, or one longer than a line can hold, is put together in
-// reader.line, byte range by byte range.
+// into a mask of one bit a byte that marks whatever may end a line (CR, LF,
+// Ctrl-Z, and the rare other control byte, sorted out where found). A line
+// that stands whole in the buffer is used where it stands, its bytes copied
+// once, into the cookie; while a cookie's lines do, the reader's state stays
+// in locals. Only a line near the buffer's edge, or one longer than a line can
+// hold, is put together in reader.line, byte range by byte range.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -36,10 +37,23 @@ constexpr std::size_t NoMask = SIZE_MAX / 2;
   return matchMask(matches);
 }
 
-[[gnu::always_inline]] inline std::uint64_t lineBreaksIn64(const std::uint8_t* at) {
-  return std::uint64_t{lineBreaksIn16(at)} | std::uint64_t{lineBreaksIn16(at + 16)} << 16 |
-         std::uint64_t{lineBreaksIn16(at + 32)} << 32 |
-         std::uint64_t{lineBreaksIn16(at + 48)} << 48;
+// Which bytes may be line breaks: those no greater than Ctrl-Z, one compare
+// where the exact test takes three. The others among them (a tab, say) are
+// rare in text and sorted out where a line's end is looked for.
+[[gnu::always_inline]] inline std::uint32_t breakCandidatesIn16(const std::uint8_t* at) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  const auto candidates = bytes <= EndOfText;
+  Bytes16 matches;
+  std::memcpy(&matches, &candidates, sizeof matches);
+  return matchMask(matches);
+}
+
+[[gnu::always_inline]] inline std::uint64_t breakCandidatesIn64(const std::uint8_t* at) {
+  return std::uint64_t{breakCandidatesIn16(at)} |
+         std::uint64_t{breakCandidatesIn16(at + 16)} << 16 |
+         std::uint64_t{breakCandidatesIn16(at + 32)} << 32 |
+         std::uint64_t{breakCandidatesIn16(at + 48)} << 48;
 }
 
 // The first CR, LF or Ctrl-Z in [from, end), or `end`.
@@ -147,20 +161,25 @@ void takeLineSlowly(CookieTextReader& reader) {
   if (offset >= 64) {
     if (reader.filled - next < 64) return nextLineSlowly(reader);
     reader.maskStart = next;
-    reader.breakMask = lineBreaksIn64(buffer + next);
+    reader.breakMask = breakCandidatesIn64(buffer + next);
   }
   std::uint64_t breaks = reader.breakMask & (~std::uint64_t{0} << (next - reader.maskStart));
-  while (breaks == 0) {
-    const std::size_t following = reader.maskStart + 64;
-    // A line longer than a line can hold, or one that may reach the buffer's edge.
-    if (following - next > LineCapacity || reader.filled - following < 64) {
-      return nextLineSlowly(reader);
+  std::size_t stop;
+  for (;;) {
+    while (breaks == 0) {
+      const std::size_t following = reader.maskStart + 64;
+      // A line longer than a line can hold, or one that may reach the buffer's edge.
+      if (following - next > LineCapacity || reader.filled - following < 64) {
+        return nextLineSlowly(reader);
+      }
+      reader.maskStart = following;
+      reader.breakMask = breakCandidatesIn64(buffer + following);
+      breaks = reader.breakMask;
     }
-    reader.maskStart = following;
-    reader.breakMask = lineBreaksIn64(buffer + following);
-    breaks = reader.breakMask;
+    stop = reader.maskStart + static_cast<std::size_t>(std::countr_zero(breaks));
+    if (isLineBreak(buffer[stop])) break;
+    breaks &= breaks - 1;
   }
-  const std::size_t stop = reader.maskStart + static_cast<std::size_t>(std::countr_zero(breaks));
   const std::size_t length = stop - next;
   if (length > LineCapacity) return nextLineSlowly(reader);
   const std::string_view line{reinterpret_cast<const char*>(buffer + next), length};
@@ -213,6 +232,84 @@ void appendToCookie(CookieText& cookie, const void* bytes, std::size_t count) {
   if (separators > 0) appendToCookie(cookie, &LineSeparator, 1);
 }
 
+// Takes the cookie's next lines for as long as each stands whole in the
+// buffer, with a full mask's bytes behind it, and ends in a plain line end.
+// Everything lives in locals meanwhile: a store into the cookie's bytes may
+// alias the reader's fields, which would then be loaded again for every line.
+// True when an empty line ended the cookie; false where the careful way must
+// take the next line, with the reader and the cookie as far as taken.
+[[gnu::always_inline]] inline bool takeLinesQuickly(CookieTextReader& reader, CookieText& cookie) {
+  const std::uint8_t* const buffer = reader.buffer.get();
+  const std::size_t filled = reader.filled;
+  std::size_t next = reader.next;
+  std::size_t maskStart = reader.maskStart;
+  std::uint64_t mask = reader.breakMask;
+  std::uint64_t linesRead = reader.linesRead;
+  std::uint8_t* const out = cookie.bytes.data();
+  constexpr std::size_t Capacity = sizeof cookie.bytes;
+  std::uint64_t length = cookie.length;
+  bool ended = false;
+  for (;;) {
+    const std::size_t offset = next - maskStart;
+    if (offset >= 64) {
+      if (filled - next < 64) break;
+      maskStart = next;
+      mask = breakCandidatesIn64(buffer + next);
+    }
+    std::uint64_t breaks = mask & (~std::uint64_t{0} << (next - maskStart));
+    bool careful = false;
+    std::size_t stop;
+    for (;;) {
+      while (breaks == 0) {
+        const std::size_t following = maskStart + 64;
+        if (following - next > LineCapacity || filled - following < 64) {
+          careful = true;
+          break;
+        }
+        maskStart = following;
+        mask = breakCandidatesIn64(buffer + following);
+        breaks = mask;
+      }
+      if (careful) break;
+      stop = maskStart + static_cast<std::size_t>(std::countr_zero(breaks));
+      if (isLineBreak(buffer[stop])) break;
+      breaks &= breaks - 1;
+    }
+    if (careful) break;
+    const std::size_t lineLength = stop - next;
+    const std::uint8_t breakByte = buffer[stop];
+    std::size_t after = stop + 1;
+    if (breakByte == CarriageReturn) {
+      if (after == filled) break;  // maybe half of a CR LF
+      if (buffer[after] == LineFeed) ++after;
+    } else if (breakByte == EndOfText) {
+      break;
+    }
+    if (lineLength == 0) {
+      next = after;
+      ++linesRead;
+      ended = true;
+      break;
+    }
+    if (lineLength > LineCapacity || length + lineLength + 32 > Capacity) break;
+    // Thirty-two bytes, then sixteen at a time: the piece past the line's end
+    // is overwritten next, and most lines need no loop.
+    std::uint8_t* const at = out + length;
+    std::memcpy(at, buffer + next, 32);
+    for (std::size_t i = 32; i < lineLength; i += 16) std::memcpy(at + i, buffer + next + i, 16);
+    at[lineLength] = LineSeparator;  // a full line takes none: the next line overwrites it
+    length += lineLength + (lineLength < LineCapacity ? 1 : 0);
+    next = after;
+    ++linesRead;
+  }
+  reader.next = next;
+  reader.maskStart = maskStart;
+  reader.breakMask = mask;
+  reader.linesRead = linesRead;
+  cookie.length = length;
+  return ended;
+}
+
 }  // namespace
 
 DosResult openReader(CookieTextReader& reader, std::string_view path) {
@@ -233,20 +330,32 @@ DosResult openReader(CookieTextReader& reader, std::string_view path) {
 }
 
 ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie) {
-  std::string_view line;
-  for (;;) {
-    if (!fillBuffer(reader))
-      return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::EndOfInput;
-    line = nextLine(reader);
-    if (line.empty()) continue;
-    if (line[0] != '%') break;
-    assignText(reader.description, line.substr(1));
-  }
   cookie.length = 0;
-  cookie.firstLine = reader.linesRead;
-  while (!line.empty()) {
+  const bool cookieLineNext = reader.next < reader.filled &&
+                              !isLineBreak(reader.buffer[reader.next]) &&
+                              reader.buffer[reader.next] != '%';
+  if (cookieLineNext) {
+    // The usual case, the line behind the last cookie's empty line: the quick
+    // way may take the cookie from its first line on.
+    cookie.firstLine = reader.linesRead + 1;
+  } else {
+    std::string_view line;
+    for (;;) {
+      if (!fillBuffer(reader))
+        return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::EndOfInput;
+      line = nextLine(reader);
+      if (line.empty()) continue;
+      if (line[0] != '%') break;
+      assignText(reader.description, line.substr(1));
+    }
+    cookie.firstLine = reader.linesRead;
     appendLine(cookie, line, line.data() != reader.line.chars.data());
-    line = nextLine(reader);
+  }
+  for (;;) {
+    if (takeLinesQuickly(reader, cookie)) break;
+    const std::string_view line = nextLine(reader);
+    if (line.empty()) break;
+    appendLine(cookie, line, line.data() != reader.line.chars.data());
   }
   // A cookie cut off by a failed read is not a cookie.
   return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::Cookie;

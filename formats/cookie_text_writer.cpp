@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "formats/cookie_exchange.h"
 #include "formats/cookie_text.h"
 
 namespace tin {
@@ -25,15 +26,8 @@ void writeDescription(CookieTextWriter& writer, const Description& description) 
 }
 
 void writeCookie(CookieTextWriter& writer, const CookieLine& cookieText) {
-  // The cut nextToken makes with the delimiter "|", without copying the rest of
-  // the text for every line: '|' is no letter, so letter case plays no part.
-  std::string_view rest = cookieText.view();
-  do {
-    const std::size_t separator = rest.find(LineSeparator);
-    writeLine(writer, rest.substr(0, separator));
-    rest.remove_prefix(separator == std::string_view::npos ? rest.size() : separator + 1);
-  } while (!rest.empty());
-  writeLine(writer, {});
+  // Each '|' becomes a line end, in one pass into the output buffer.
+  writeCookieText(writer, cookieText.view());
 }
 
 DosResult finishWriter(CookieTextWriter& writer) {

@@ -44,6 +44,15 @@ void scrambleInto(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
     bytes ^= key;
     std::memcpy(to + i, &bytes, sizeof bytes);
   }
+  if (i < count && count >= 16) {
+    // The last sixteen bytes once more: distinct ranges make that harmless,
+    // and it spares the byte-by-byte tail.
+    Bytes16 bytes;
+    std::memcpy(&bytes, from + count - 16, sizeof bytes);
+    bytes ^= key;
+    std::memcpy(to + count - 16, &bytes, sizeof bytes);
+    return;
+  }
   constexpr std::uint64_t WideKey = 0x0101010101010101ull * ScrambleKey;
   for (; i + 8 <= count; i += 8) {
     std::uint64_t word;

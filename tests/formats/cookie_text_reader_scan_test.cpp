@@ -168,7 +168,9 @@ TEST(ReaderScan, LineEndsAtEveryPlaceOfAScanBlock) {
 // on the buffer's edge.
 TEST(ReaderScan, MatchesTheRulesOnSeededFiles) {
   std::mt19937 random(20261217);
-  const std::string alphabet = "ab%|\t \r\n\r\n\r\n\x1a";
+  // Tabs and the other control bytes below and around Ctrl-Z look like line
+  // ends to the first, coarse scan.
+  const std::string alphabet = std::string("ab%|\t \r\n\r\n\r\n\x1a\x01\x19\x1b\x0b") + '\0';
   for (int round = 0; round < 300; ++round) {
     std::string bytes;
     const std::size_t size = random() % 700;

@@ -135,7 +135,8 @@ TEST_F(TincookieFortune, DebiansFortuneFilesComeInWithOnlyTheUnholdableCookiesLe
     const ProgramRun checked = tincookie({"check", "fun.dat"});
     ASSERT_LE(checked.exitCode, 1) << file << checked.err;
     ASSERT_TRUE(checked.out.starts_with("fun.dat: "))
-        << file << ": exit " << checked.exitCode << "\n" << checked.out << checked.err;
+        << file << ": exit " << checked.exitCode << "\n"
+        << checked.out << checked.err;
     std::istringstream findings(checked.err);
     for (std::string finding; std::getline(findings, finding);) {
       EXPECT_TRUE(finding.find("line of blanks only") != std::string::npos ||
