@@ -28,6 +28,10 @@ void forEachLine(std::string_view rest, Take take) {
 // that they take the same path rather than one byte at a time.
 constexpr std::size_t ExpansionSlack = 16;
 
+// Sixteen bytes from KeepFirst + n on: 0xFF for the first 16 - n of them, 0 for the rest.
+constexpr std::uint8_t KeepFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 std::uint8_t* expandSeparators(std::uint8_t* to, std::string_view cookieText) {
   const char* from = cookieText.data();
   std::size_t left = cookieText.size();
@@ -54,6 +58,35 @@ std::uint8_t* expandSeparators(std::uint8_t* to, std::string_view cookieText) {
     expandChunk(bytes, 16);
   }
   if (left == 0) return to;
+  if (cookieText.size() >= 16) {
+    // The text's last sixteen bytes, stored so that they end where the tail
+    // ends: the bytes in front of the tail, already written, are kept by a
+    // blend with what the output holds there (at least sixteen bytes of it).
+    Bytes16 last;
+    std::memcpy(&last, cookieText.data() + cookieText.size() - 16, sizeof last);
+    const auto separators = last == static_cast<std::uint8_t>(LineSeparator);
+    Bytes16 matches;
+    std::memcpy(&matches, &separators, sizeof matches);
+    const std::uint32_t lastMask = matchMask(matches);
+    while (left > 0) {
+      const std::size_t before = 16 - left;
+      std::uint8_t* at = to - before;
+      Bytes16 written;
+      std::memcpy(&written, at, sizeof written);
+      Bytes16 keep;
+      std::memcpy(&keep, KeepFirst + left, sizeof keep);
+      const Bytes16 blended = (written & keep) | (last & ~keep);
+      std::memcpy(at, &blended, sizeof blended);
+      const std::uint32_t mask = lastMask >> before;
+      if (mask == 0) return to + left;
+      const auto kept = static_cast<std::size_t>(std::countr_zero(mask));
+      to += kept;
+      *to++ = '\r';
+      *to++ = '\n';
+      left -= kept + 1;
+    }
+    return to;
+  }
   char tail[32] = {};  // the last bytes, and zeros to read on behind them
   std::memcpy(tail, from, left);
   from = tail;
