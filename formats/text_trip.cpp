@@ -65,7 +65,7 @@ ChunkMasks chunkMasks(Bytes16 bytes) {
 // The masks of the text's last `size - chunk` bytes (fewer than 16), bit 0
 // for the byte at `chunk`: the last 16 bytes of the text shifted down where it
 // has 16, else a copy followed by zeros, which match nothing.
-ChunkMasks lastChunkMasks(std::string_view text, std::size_t chunk) {
+[[gnu::always_inline]] inline ChunkMasks lastChunkMasks(std::string_view text, std::size_t chunk) {
   const std::size_t size = text.size();
   Bytes16 bytes{};
   if (size < 16) {
