@@ -66,10 +66,30 @@ void scrambleInto(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
 void scrambleBytes(std::uint8_t* bytes, std::size_t count) {
   // In place: a call of scrambleInto would take the compiler's check for
   // overlapping ranges, which sends equal ones down the byte-by-byte loop.
-  constexpr std::size_t Block = 32;
+  Bytes16 key{};
+  key += ScrambleKey;
   std::size_t i = 0;
-  for (; i + Block <= count; i += Block) {
-    for (std::size_t j = 0; j < Block; ++j) bytes[i + j] ^= ScrambleKey;
+  for (; i + 16 <= count; i += 16) {
+    Bytes16 block;
+    std::memcpy(&block, bytes + i, sizeof block);
+    block ^= key;
+    std::memcpy(bytes + i, &block, sizeof block);
+  }
+  if (i < count && count >= 16) {
+    // The last sixteen bytes once more, the key held off those already done:
+    // no byte-by-byte tail.
+    static constexpr std::array<std::uint8_t, 32> KeyBehind = [] {
+      std::array<std::uint8_t, 32> keys{};
+      for (std::size_t k = 16; k < keys.size(); ++k) keys[k] = ScrambleKey;
+      return keys;
+    }();
+    Bytes16 tailKey;
+    std::memcpy(&tailKey, KeyBehind.data() + (count - i), sizeof tailKey);
+    Bytes16 block;
+    std::memcpy(&block, bytes + count - 16, sizeof block);
+    block ^= tailKey;
+    std::memcpy(bytes + count - 16, &block, sizeof block);
+    return;
   }
   constexpr std::uint64_t WideKey = 0x0101010101010101ull * ScrambleKey;
   for (; i + 8 <= count; i += 8) {

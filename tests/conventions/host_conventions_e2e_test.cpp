@@ -14,12 +14,6 @@ namespace {
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-ProgramOptions inDirectory(const std::string& directory) {
-  ProgramOptions options;
-  options.workingDirectory = directory;
-  return options;
-}
-
 struct ArgumentCase {
   const char* program;
   std::string argument;

@@ -18,12 +18,6 @@ namespace {
 
 const std::string Square = "\xE2\x96\xA0 ";
 
-ProgramOptions inDirectory(const std::string& directory) {
-  ProgramOptions options;
-  options.workingDirectory = directory;
-  return options;
-}
-
 std::string backslashed(std::string path) {
   for (char& c : path) c = c == '/' ? '\\' : c;
   return path;

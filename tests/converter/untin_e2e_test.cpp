@@ -19,6 +19,7 @@ namespace tin {
 namespace {
 
 using testing::Bytes;
+using testing::inDirectory;
 using testing::LegacyDatafile;
 using testing::ProgramOptions;
 using testing::ProgramRun;
@@ -64,12 +65,6 @@ LegacyDatafile sayings() {
   datafile.cookies = {"A kettle watched|boils in its own time.|", "Short.|",
                       "Bread remembers|the hand|that kneaded it.|"};
   return datafile;
-}
-
-ProgramOptions inDirectory(const std::string& directory) {
-  ProgramOptions options;
-  options.workingDirectory = directory;
-  return options;
 }
 
 void patchU32(Bytes& file, std::size_t at, std::uint32_t value) {

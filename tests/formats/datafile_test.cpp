@@ -128,14 +128,20 @@ TEST(Scramble, TwiceGivesBackThePlainBytes) {
   EXPECT_EQ(body, plain);
 }
 
-TEST(Scramble, OnTheWayScramblesLikeInPlace) {
+TEST(Scramble, InPlaceAndOnTheWayScrambleEveryByteOnce) {
   // Every length through two vector blocks and a tail, from every alignment.
   std::vector<std::uint8_t> source(80);
   for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 37);
   for (std::size_t start = 0; start < 16; ++start) {
     for (std::size_t count = 0; start + count <= source.size(); ++count) {
       std::vector<std::uint8_t> expected(source.begin() + start, source.begin() + start + count);
-      scrambleBytes(expected.data(), expected.size());
+      for (std::uint8_t& byte : expected) byte ^= ScrambleKey;
+      std::vector<std::uint8_t> inPlace(source.begin() + start, source.begin() + start + count);
+      inPlace.push_back(0xEE);
+      scrambleBytes(inPlace.data(), count);
+      EXPECT_EQ(inPlace.back(), 0xEE) << "wrote past the end";
+      inPlace.pop_back();
+      EXPECT_EQ(inPlace, expected) << "in place: start " << start << ", count " << count;
       std::vector<std::uint8_t> scrambled(count + 1, 0xEE);
       scrambleInto(scrambled.data(), source.data() + start, count);
       EXPECT_EQ(scrambled.back(), 0xEE) << "wrote past the end";

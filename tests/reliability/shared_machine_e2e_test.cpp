@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "reliability/sayings_fixture.h"
 #include "support/legacy_datafile.h"
 #include "support/test_files.h"
 
@@ -25,38 +26,7 @@ namespace tin::testing {
 namespace {
 
 const std::string Square = "\xE2\x96\xA0 ";
-const std::string Collection =
-    "%Sample sayings\r\n\r\nA kettle watched\r\nboils in its own time.\r\n\r\nShort.\r\n\r\n";
 const std::string Secret = "root's own secret\n";
-
-LegacyDatafile earlierSayings() {
-  LegacyDatafile datafile;
-  datafile.description = "Old sayings";
-  datafile.cookies = {"A kettle watched|boils in its own time.|", "Short.|"};
-  return datafile;
-}
-
-ProgramOptions inDirectory(const std::string& directory) {
-  ProgramOptions options;
-  options.workingDirectory = directory;
-  return options;
-}
-
-Bytes referenceDatafile() {
-  TempDir dir;
-  writeFileText(dir.file("fun.dat"), Collection);
-  const ProgramRun run = runProgram(TINFILL_PATH, {"fun"}, inDirectory(dir.path()));
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  return readFileBytes(dir.file("FUN.TIN")).value_or(Bytes{});
-}
-
-Bytes referenceText() {
-  TempDir dir;
-  writeLegacyDatafile(dir.file("OLD.TIN"), earlierSayings());
-  const ProgramRun run = runProgram(UNTIN_PATH, {"old"}, inDirectory(dir.path()));
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  return readFileBytes(dir.file("OLD.Dat")).value_or(Bytes{});
-}
 
 // UNTIN names its files by their full path, in capitals.
 std::string shownPath(const std::string& directory, const std::string& name) {

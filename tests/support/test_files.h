@@ -63,6 +63,13 @@ struct ProgramOptions {
   bool outputIsData = false;
 };
 
+// The options of a run in `directory`, everything else as usual.
+inline ProgramOptions inDirectory(const std::string& directory) {
+  ProgramOptions options;
+  options.workingDirectory = directory;
+  return options;
+}
+
 // Faults that some hosts have no form of. A test of one asks first and skips,
 // printing the reason, where the host lacks it.
 enum class HostFeature : std::uint8_t {
