@@ -22,20 +22,26 @@ void forEachLine(std::string_view rest, Take take) {
 }
 
 // The cookie text with each separator turned into CR LF, written into `to`,
-// which has room for twice the text and four bytes more; returns the end. Sixteen
-// bytes are stored at a time and the store is taken up again behind a separator.
+// which has room for twice the text and 16 bytes more (ExpansionSlack); returns
+// the end. Sixteen bytes are stored at a time and the store is taken up again
+// behind a separator. The last bytes are copied into a zeroed block first, so
+// that they take the same path rather than one byte at a time.
+constexpr std::size_t ExpansionSlack = 16;
+
+// Sixteen bytes from KeepFirst + n on: 0xFF for the first 16 - n of them, 0 for the rest.
+constexpr std::uint8_t KeepFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 std::uint8_t* expandSeparators(std::uint8_t* to, std::string_view cookieText) {
   const char* from = cookieText.data();
   std::size_t left = cookieText.size();
-  while (left >= 16) {
-    Bytes16 bytes;
-    std::memcpy(&bytes, from, sizeof bytes);
+  const auto expandChunk = [&](Bytes16 bytes, std::size_t valid) {
     std::memcpy(to, &bytes, sizeof bytes);
     const auto separators = bytes == static_cast<std::uint8_t>(LineSeparator);
     Bytes16 matches;
     std::memcpy(&matches, &separators, sizeof matches);
-    const std::uint32_t mask = matchMask(matches);
-    const std::size_t kept = mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+    const std::uint32_t mask = matchMask(matches) & ((1u << valid) - 1);
+    const std::size_t kept = mask == 0 ? valid : static_cast<std::size_t>(std::countr_zero(mask));
     to += kept;
     from += kept;
     left -= kept;
@@ -45,14 +51,49 @@ std::uint8_t* expandSeparators(std::uint8_t* to, std::string_view cookieText) {
       ++from;
       --left;
     }
+  };
+  while (left >= 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, from, sizeof bytes);
+    expandChunk(bytes, 16);
   }
-  for (; left > 0; --left, ++from) {
-    if (*from == LineSeparator) {
+  if (left == 0) return to;
+  if (cookieText.size() >= 16) {
+    // The text's last sixteen bytes, stored so that they end where the tail
+    // ends: the bytes in front of the tail, already written, are kept by a
+    // blend with what the output holds there (at least sixteen bytes of it).
+    Bytes16 last;
+    std::memcpy(&last, cookieText.data() + cookieText.size() - 16, sizeof last);
+    const auto separators = last == static_cast<std::uint8_t>(LineSeparator);
+    Bytes16 matches;
+    std::memcpy(&matches, &separators, sizeof matches);
+    const std::uint32_t lastMask = matchMask(matches);
+    while (left > 0) {
+      const std::size_t before = 16 - left;
+      std::uint8_t* at = to - before;
+      Bytes16 written;
+      std::memcpy(&written, at, sizeof written);
+      Bytes16 keep;
+      std::memcpy(&keep, KeepFirst + left, sizeof keep);
+      const Bytes16 blended = (written & keep) | (last & ~keep);
+      std::memcpy(at, &blended, sizeof blended);
+      const std::uint32_t mask = lastMask >> before;
+      if (mask == 0) return to + left;
+      const auto kept = static_cast<std::size_t>(std::countr_zero(mask));
+      to += kept;
       *to++ = '\r';
       *to++ = '\n';
-    } else {
-      *to++ = static_cast<std::uint8_t>(*from);
+      left -= kept + 1;
     }
+    return to;
+  }
+  char tail[32] = {};  // the last bytes, and zeros to read on behind them
+  std::memcpy(tail, from, left);
+  from = tail;
+  while (left > 0) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, from, sizeof bytes);
+    expandChunk(bytes, left);
   }
   return to;
 }
@@ -62,7 +103,7 @@ std::uint8_t* expandSeparators(std::uint8_t* to, std::string_view cookieText) {
 void writeCookieText(CookieTextWriter& writer, std::string_view cookieText) {
   // A text ending in a separator has its last line ended; any other gets an end.
   const bool lastLineOpen = cookieText.empty() || cookieText.back() != LineSeparator;
-  const std::size_t most = 2 * cookieText.size() + 4;
+  const std::size_t most = 2 * cookieText.size() + 4 + ExpansionSlack;
   std::uint8_t* room = most <= writer.output.capacity ? outputRoom(writer.output, most) : nullptr;
   if (room != nullptr) {
     std::uint8_t* end = expandSeparators(room, cookieText);

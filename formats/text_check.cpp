@@ -1,11 +1,13 @@
 #include "formats/text_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
+#include "platform/byte_mask.h"
 
 namespace tin {
 namespace {
@@ -181,6 +183,126 @@ const std::uint8_t* findByte(const std::uint8_t* from, const std::uint8_t* end, 
       std::memchr(from, byte, static_cast<std::size_t>(end - from)));
 }
 
+// The line ends (CR or LF) of a piece, found 64 bytes at a time and kept as
+// one bit each, so that a line costs a look at the mask rather than a search.
+struct LineEnds {
+  const std::uint8_t* end = nullptr;
+  const std::uint8_t* blockStart = nullptr;  // null: no block is known
+  std::uint64_t mask = 0;                    // bit i: blockStart[i] is a line end
+};
+
+std::uint32_t lineEndsIn16(const std::uint8_t* at) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  const auto ends = (bytes == CarriageReturn) | (bytes == LineFeed);
+  Bytes16 matches;
+  std::memcpy(&matches, &ends, sizeof matches);
+  return matchMask(matches);
+}
+
+std::uint64_t lineEndsIn64(const std::uint8_t* at, const std::uint8_t* end) {
+  std::uint8_t block[64];
+  if (end - at < 64) {
+    // Zeros behind the piece's end are no line ends.
+    std::memset(block, 0, sizeof block);
+    std::memcpy(block, at, static_cast<std::size_t>(end - at));
+    at = block;
+  }
+  return std::uint64_t{lineEndsIn16(at)} | std::uint64_t{lineEndsIn16(at + 16)} << 16 |
+         std::uint64_t{lineEndsIn16(at + 32)} << 32 | std::uint64_t{lineEndsIn16(at + 48)} << 48;
+}
+
+// The first CR or LF in [at, ends.end), or null.
+[[gnu::always_inline]] inline const std::uint8_t* nextLineEnd(LineEnds& ends,
+                                                              const std::uint8_t* at) {
+  if (at >= ends.end) return nullptr;
+  if (ends.blockStart == nullptr || at < ends.blockStart || at - ends.blockStart >= 64) {
+    ends.blockStart = at;
+    ends.mask = lineEndsIn64(at, ends.end);
+  }
+  std::uint64_t left = ends.mask & (~std::uint64_t{0} << (at - ends.blockStart));
+  while (left == 0) {
+    ends.blockStart += 64;
+    if (ends.blockStart >= ends.end) return nullptr;
+    ends.mask = lineEndsIn64(ends.blockStart, ends.end);
+    left = ends.mask;
+  }
+  return ends.blockStart + std::countr_zero(left);
+}
+
+// Takes the common lines from `at` on, each whole in the piece: cookie text
+// of 1 to 254 characters that begins with no '%' or blank and holds no '|' or
+// NUL (none lies before `clear`), and the empty lines between cookies, ended by
+// LF or CR LF, with no finding pending from the lines before. Such a line changes only the cookie's
+// length, ends a cookie, and the memory of the lines before it, kept in locals here (a store
+// through the check could change the bytes, for all the compiler knows). Anything else takes the
+// long way through takeLineBytes and endLine. Returns the first line not taken.
+const std::uint8_t* takePlainCookieLines(TextCheck& check, LineEnds& ends, const std::uint8_t* at,
+                                         const std::uint8_t* end, const std::uint8_t* clear) {
+  if (check.lineLength != 0 || check.doubledLineEndBefore != 0 || check.percentLineBefore != 0 ||
+      check.fullLineBefore != 0 || check.cutLineBefore != 0) {
+    return at;
+  }
+  const std::uint8_t* const start = at;
+  LineEnds found = ends;
+  std::uint64_t line = check.line;
+  std::uint64_t cookieLength = check.cookieLength;
+  std::uint64_t cookieFirstLine = check.cookieFirstLine;
+  bool inCookie = check.inCookie;
+  bool lastLineInCookie = check.lastLineInCookie;
+  bool lineBeforeLastInCookie = check.lineBeforeLastInCookie;
+  bool lastLineEmpty = check.lastLineEmpty;
+  for (;;) {
+    const std::uint8_t* lineEnd = nextLineEnd(found, at);
+    if (lineEnd == nullptr || lineEnd >= clear) break;
+    const auto length = static_cast<std::size_t>(lineEnd - at);
+    if (length >= LineCapacity) break;
+    // An empty line only behind a line taken here, whose end was no lone CR.
+    if (length == 0 && at == start) break;
+    if (length > 0 && (*at == '%' || *at == ' ' || *at == '\t')) break;
+    const std::uint8_t* next = lineEnd + 1;
+    if (*lineEnd != LineFeed) {
+      if (next == end || *next != LineFeed) break;
+      ++next;
+    }
+    if (length == 0) {
+      if (inCookie) {
+        check.cookieLength = cookieLength;
+        check.cookieFirstLine = cookieFirstLine;
+        endCookie(check);
+        inCookie = false;
+      }
+      lineBeforeLastInCookie = lastLineInCookie;
+      lastLineInCookie = false;
+      lastLineEmpty = true;
+    } else {
+      if (!inCookie) {
+        inCookie = true;
+        cookieFirstLine = line;
+        cookieLength = 0;
+      }
+      cookieLength += length + 1;
+      lineBeforeLastInCookie = lastLineInCookie;
+      lastLineInCookie = true;
+      lastLineEmpty = false;
+    }
+    ++line;
+    at = next;
+  }
+  ends = found;
+  if (at == start) return at;
+  check.line = line;
+  check.cookieLength = cookieLength;
+  check.cookieFirstLine = cookieFirstLine;
+  check.inCookie = inCookie;
+  check.lastLineInCookie = lastLineInCookie;
+  check.lineBeforeLastInCookie = lineBeforeLastInCookie;
+  check.percentLineCleared = 0;
+  check.lastLineEmpty = lastLineEmpty;
+  check.lastEndLoneCr = false;
+  return at;
+}
+
 }  // namespace
 
 void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t count) {
@@ -204,12 +326,16 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
   }
   const std::uint8_t* nextBar = findByte(at, end, LineSeparator);
   const std::uint8_t* nextNul = findByte(at, end, 0);
+  LineEnds lineEnds{end};
   while (at < end) {
     if (nextBar != nullptr && nextBar < at) nextBar = findByte(at, end, LineSeparator);
     if (nextNul != nullptr && nextNul < at) nextNul = findByte(at, end, 0);
-    const std::uint8_t* carriageReturn = findByte(at, end, CarriageReturn);
-    const std::uint8_t* lineFeed = findByte(at, carriageReturn ? carriageReturn : end, LineFeed);
-    const std::uint8_t* lineEnd = lineFeed ? lineFeed : carriageReturn;
+    const std::uint8_t* clear = end;
+    if (nextBar != nullptr) clear = nextBar;
+    if (nextNul != nullptr && nextNul < clear) clear = nextNul;
+    at = takePlainCookieLines(check, lineEnds, at, end, clear);
+    if (at == end) break;
+    const std::uint8_t* lineEnd = nextLineEnd(lineEnds, at);
     if (lineEnd == nullptr) {
       takeLineBytes(check, at, end, nextBar, nextNul);
       break;

@@ -1,14 +1,20 @@
 #include "formats/text_trip.h"
 
+#include <bit>
+#include <cstring>
+
 #include "formats/cookie_text.h"
+#include "platform/byte_mask.h"
 
 namespace tin {
+namespace {
 
-TripChange tripChange(std::string_view cookieText) {
+// The rule searched for one change at a time, in their order. Only cookies
+// holding a CR, LF or Ctrl-Z come here: a datafile baked from text holds none.
+TripChange tripChangeOfRareCookie(std::string_view cookieText) {
   if (cookieText.find(static_cast<char>(EndOfText)) != std::string_view::npos) {
     return TripChange::EndOfText;
   }
-  // Two searches for one byte each: find_first_of looks each byte up in the set.
   if (cookieText.find('\r') != std::string_view::npos ||
       cookieText.find('\n') != std::string_view::npos) {
     return TripChange::LineEnd;
@@ -28,6 +34,136 @@ TripChange tripChange(std::string_view cookieText) {
     if (end - at == LineCapacity && end + 1 < cookieText.size()) return TripChange::FullLineJoined;
     at = end + 1;
   }
+  if (cookieText.front() == '%') return TripChange::PercentFirst;
+  return TripChange::None;
+}
+
+struct ChunkMasks {
+  std::uint32_t lineBreaks;  // CR, LF or Ctrl-Z
+  std::uint32_t separators;
+};
+
+ChunkMasks chunkMasks(Bytes16 bytes) {
+  // One unsigned compare finds every byte up to Ctrl-Z; text rarely holds one,
+  // and only then are the three looked for one by one.
+  const auto low = bytes <= EndOfText;
+  const auto separators = bytes == static_cast<std::uint8_t>(LineSeparator);
+  Bytes16 lowMatches;
+  Bytes16 separatorMatches;
+  std::memcpy(&lowMatches, &low, sizeof lowMatches);
+  std::memcpy(&separatorMatches, &separators, sizeof separatorMatches);
+  ChunkMasks masks{0, matchMask(separatorMatches)};
+  if (matchMask(lowMatches) != 0) {
+    const auto breaks = (bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText);
+    Bytes16 breakMatches;
+    std::memcpy(&breakMatches, &breaks, sizeof breakMatches);
+    masks.lineBreaks = matchMask(breakMatches);
+  }
+  return masks;
+}
+
+// The masks of the text's last `size - chunk` bytes (fewer than 16), bit 0
+// for the byte at `chunk`: the last 16 bytes of the text shifted down where it
+// has 16, else a copy followed by zeros, which match nothing.
+[[gnu::always_inline]] inline ChunkMasks lastChunkMasks(std::string_view text, std::size_t chunk) {
+  const std::size_t size = text.size();
+  Bytes16 bytes{};
+  if (size < 16) {
+    std::memcpy(&bytes, text.data() + chunk, size - chunk);
+    return chunkMasks(bytes);
+  }
+  std::memcpy(&bytes, text.data() + size - 16, sizeof bytes);
+  ChunkMasks masks = chunkMasks(bytes);
+  const auto behind = static_cast<unsigned>(16 - (size - chunk));
+  masks.lineBreaks >>= behind;
+  masks.separators >>= behind;
+  return masks;
+}
+
+// The same for a text shorter than a full line and its separator, which can
+// change no line's length: only separators side by side (or one leading, as if
+// a separator stood before the text) make an empty line, found from the masks
+// alone.
+TripChange tripChangeOfShortText(std::string_view cookieText, std::size_t linesEnd) {
+  const std::size_t size = cookieText.size();
+  std::uint32_t separatorBefore = 1;
+  std::size_t firstEmpty = size;  // where the first empty line ends
+  const auto takeChunk = [&](std::size_t chunk, ChunkMasks masks) {
+    if (masks.lineBreaks != 0) return false;
+    const std::uint32_t doubled = masks.separators & (masks.separators << 1 | separatorBefore);
+    separatorBefore = masks.separators >> 15;
+    if (doubled != 0 && firstEmpty == size) {
+      firstEmpty = chunk + static_cast<std::size_t>(std::countr_zero(doubled));
+    }
+    return true;
+  };
+  std::size_t chunk = 0;
+  for (; chunk + 16 <= size; chunk += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, cookieText.data() + chunk, sizeof bytes);
+    if (!takeChunk(chunk, chunkMasks(bytes))) return tripChangeOfRareCookie(cookieText);
+  }
+  if (chunk < size && !takeChunk(chunk, lastChunkMasks(cookieText, chunk))) {
+    return tripChangeOfRareCookie(cookieText);
+  }
+  // The trailing separator ends the last line: it makes no empty line.
+  if (firstEmpty < linesEnd) return TripChange::EmptyLine;
+  if (cookieText.front() == '%') return TripChange::PercentFirst;
+  return TripChange::None;
+}
+
+}  // namespace
+
+// One pass, sixteen bytes at a time: each separator is judged as the compare
+// finds it. A CR, LF or Ctrl-Z anywhere outranks everything and an empty line
+// outranks a line-length change found before it, so what is found is kept
+// until the whole text has been seen.
+TripChange tripChange(std::string_view cookieText) {
+  const std::size_t size = cookieText.size();
+  // The separator that ends the text makes no line of its own.
+  const std::size_t linesEnd = size > 0 && cookieText.back() == LineSeparator ? size - 1 : size;
+  if (linesEnd == 0) return TripChange::EmptyLine;
+  if (size <= LineCapacity) return tripChangeOfShortText(cookieText, linesEnd);
+  TripChange lengthChange = TripChange::None;
+  std::size_t lineStart = 0;
+  // False where the chunk holds a CR, LF or Ctrl-Z: the rare rule decides then.
+  const auto takeChunk = [&](std::size_t chunk, ChunkMasks masks, bool& emptyLine) {
+    if (masks.lineBreaks != 0) return false;
+    if (emptyLine) return true;  // only a later CR, LF or Ctrl-Z matters now
+    for (std::uint32_t separators = masks.separators; separators != 0;
+         separators &= separators - 1) {
+      const std::size_t at = chunk + static_cast<std::size_t>(std::countr_zero(separators));
+      const std::size_t length = at - lineStart;
+      if (length == 0 && at < linesEnd) {
+        emptyLine = true;
+        break;
+      }
+      if (lengthChange == TripChange::None) {
+        if (length > LineCapacity) {
+          lengthChange = TripChange::LongLine;
+        } else if (length == LineCapacity && at + 1 < size) {
+          lengthChange = TripChange::FullLineJoined;
+        }
+      }
+      lineStart = at + 1;
+    }
+    return true;
+  };
+  bool emptyLine = false;
+  std::size_t chunk = 0;
+  for (; chunk + 16 <= size; chunk += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, cookieText.data() + chunk, sizeof bytes);
+    if (!takeChunk(chunk, chunkMasks(bytes), emptyLine)) return tripChangeOfRareCookie(cookieText);
+  }
+  if (chunk < size && !takeChunk(chunk, lastChunkMasks(cookieText, chunk), emptyLine)) {
+    return tripChangeOfRareCookie(cookieText);
+  }
+  if (emptyLine) return TripChange::EmptyLine;
+  if (lengthChange == TripChange::None && size - lineStart > LineCapacity) {
+    lengthChange = TripChange::LongLine;
+  }
+  if (lengthChange != TripChange::None) return lengthChange;
   if (cookieText.front() == '%') return TripChange::PercentFirst;
   return TripChange::None;
 }

@@ -64,6 +64,7 @@ struct ReadWindows {
   explicit ReadWindows(std::size_t count) : windows(count) {}
   std::vector<ReadWindow> windows;
   std::uint64_t uses = 0;
+  ReadWindow* last = nullptr;  // the window the last read was served from
 };
 
 // The window that holds [position, position + count), else the one to refill:
@@ -90,13 +91,15 @@ ReadWindow& windowFor(ReadWindows& set, std::uint64_t position, std::size_t coun
 // count at most WindowSize), in a window or in a refill of one read there. A
 // window over the data area is unscrambled whole as it is read, so that bodies
 // are used where they stand, even bodies that overlap.
-DosResult readThroughWindow(File& file, ReadWindows& set, std::uint64_t fileSize,
-                            std::uint64_t position, std::size_t count, bool unscramble,
-                            const std::uint8_t*& out) {
+[[gnu::noinline]] DosResult readThroughAnyWindow(File& file, ReadWindows& set,
+                                                 std::uint64_t fileSize, std::uint64_t position,
+                                                 std::size_t count, bool unscramble,
+                                                 const std::uint8_t*& out) {
   bool holds = false;
   bool goesOn = false;
   ReadWindow& window = windowFor(set, position, count, holds, goesOn);
   window.lastUse = ++set.uses;
+  set.last = &window;
   if (!holds) {
     if (!window.bytes) window.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(WindowSize);
     const std::size_t size = goesOn ? std::min(window.readSize * 2, WindowSize) : FirstReadSize;
@@ -112,6 +115,20 @@ DosResult readThroughWindow(File& file, ReadWindows& set, std::uint64_t fileSize
   }
   out = window.bytes.get() + (position - window.start);
   return DosResult::Ok;
+}
+
+inline DosResult readThroughWindow(File& file, ReadWindows& set, std::uint64_t fileSize,
+                                   std::uint64_t position, std::size_t count, bool unscramble,
+                                   const std::uint8_t*& out) {
+  // Most reads go on in the window the last one used.
+  if (ReadWindow* last = set.last; last != nullptr && position >= last->start &&
+                                   position - last->start <= last->filled &&
+                                   count <= last->filled - (position - last->start)) {
+    last->lastUse = ++set.uses;
+    out = last->bytes.get() + (position - last->start);
+    return DosResult::Ok;
+  }
+  return readThroughAnyWindow(file, set, fileSize, position, count, unscramble, out);
 }
 
 int readDatafile(std::string_view name, const CollectionVisitor& visitor) {

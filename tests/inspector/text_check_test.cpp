@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace tin {
@@ -32,6 +33,51 @@ TEST(TextCheck, FindsTheSameWhateverTheSizeOfThePieces) {
   EXPECT_EQ(whole.size(), 8u) << ::testing::PrintToString(whole);
   for (std::size_t piece = 1; piece < 12; ++piece) {
     EXPECT_EQ(findingsOf(text, piece), whole) << piece;
+  }
+}
+
+// Texts drawn from the lines and line ends that change what the check finds.
+std::string drawText(std::mt19937& random) {
+  static const std::vector<std::string> pieces = {"A",
+                                                  "word",
+                                                  std::string(254, 'x'),
+                                                  std::string(255, 'y'),
+                                                  std::string(256, 'z'),
+                                                  "%",
+                                                  "%d",
+                                                  " ",
+                                                  " \t",
+                                                  "a|b",
+                                                  std::string(1, '\0'),
+                                                  "\x1a",
+                                                  "\xEF\xBB\xBF",
+                                                  "\r\n",
+                                                  "\r\n",
+                                                  "\n",
+                                                  "\n",
+                                                  "\r",
+                                                  "\r\r\n",
+                                                  "\r\n\r\n",
+                                                  "\n\n"};
+  std::string text;
+  const std::size_t count = random() % 40;
+  for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+  // Now and then a cookie too long to bake, made of lines that are otherwise plain.
+  if (random() % 50 == 0) {
+    for (int i = 0; i < 260; ++i) text += std::string(254, 'c') + "\r\n";
+  }
+  return text;
+}
+
+// Fed a byte at a time, no line lies whole in a piece and every byte takes the
+// long way; fed whole, most lines take the short one. Both must find the same.
+TEST(TextCheck, FindsTheSameOnGeneratedTextsFedWholeOrByTheByte) {
+  std::mt19937 random(20261217);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = drawText(random);
+    const std::vector<std::string> whole = findingsOf(text, text.size() + 1);
+    ASSERT_EQ(findingsOf(text, 1), whole) << ::testing::PrintToString(text);
+    ASSERT_EQ(findingsOf(text, 61), whole) << ::testing::PrintToString(text);
   }
 }
 
