@@ -26,6 +26,7 @@ TripChange tripChangeOfRareCookie(std::string_view cookieText) {
       lines.find("||") != std::string_view::npos) {
     return TripChange::EmptyLine;
   }
+  if (lines.back() == LineSeparator) return TripChange::EmptyLastLine;
   for (std::size_t at = 0; at < cookieText.size();) {
     const std::size_t separator = cookieText.find(LineSeparator, at);
     const std::size_t end = separator == std::string_view::npos ? cookieText.size() : separator;
@@ -106,8 +107,10 @@ TripChange tripChangeOfShortText(std::string_view cookieText, std::size_t linesE
   if (chunk < size && !takeChunk(chunk, lastChunkMasks(cookieText, chunk))) {
     return tripChangeOfRareCookie(cookieText);
   }
-  // The trailing separator ends the last line: it makes no empty line.
+  // The trailing separator ends the last line: only behind another one does it
+  // make an empty line, the last, which the trip drops.
   if (firstEmpty < linesEnd) return TripChange::EmptyLine;
+  if (firstEmpty == linesEnd && linesEnd < size) return TripChange::EmptyLastLine;
   if (cookieText.front() == '%') return TripChange::PercentFirst;
   return TripChange::None;
 }
@@ -126,6 +129,7 @@ TripChange tripChange(std::string_view cookieText) {
   if (size <= LineCapacity) return tripChangeOfShortText(cookieText, linesEnd);
   TripChange lengthChange = TripChange::None;
   std::size_t lineStart = 0;
+  bool emptyLastLine = false;
   // False where the chunk holds a CR, LF or Ctrl-Z: the rare rule decides then.
   const auto takeChunk = [&](std::size_t chunk, ChunkMasks masks, bool& emptyLine) {
     if (masks.lineBreaks != 0) return false;
@@ -138,6 +142,7 @@ TripChange tripChange(std::string_view cookieText) {
         emptyLine = true;
         break;
       }
+      if (length == 0 && at == linesEnd) emptyLastLine = true;
       if (lengthChange == TripChange::None) {
         if (length > LineCapacity) {
           lengthChange = TripChange::LongLine;
@@ -160,6 +165,7 @@ TripChange tripChange(std::string_view cookieText) {
     return tripChangeOfRareCookie(cookieText);
   }
   if (emptyLine) return TripChange::EmptyLine;
+  if (emptyLastLine) return TripChange::EmptyLastLine;
   if (lengthChange == TripChange::None && size - lineStart > LineCapacity) {
     lengthChange = TripChange::LongLine;
   }
@@ -178,6 +184,8 @@ std::string_view tripChangeWords(TripChange change) {
       return "a line end";
     case TripChange::EmptyLine:
       return "an empty line";
+    case TripChange::EmptyLastLine:
+      return "an empty last line";
     case TripChange::LongLine:
       return "a line of more than 255 characters";
     case TripChange::FullLineJoined:

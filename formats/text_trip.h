@@ -13,6 +13,7 @@ enum class TripChange : std::uint8_t {
   EndOfText,       // a Ctrl-Z ends the input there: every cookie behind it is lost
   LineEnd,         // a CR or LF ends a line there
   EmptyLine,       // two separators in a row, a leading one or no text: the cookie splits or goes
+  EmptyLastLine,   // two separators end the text: its empty last line is dropped
   LongLine,        // a line of more than 255 characters is cut
   FullLineJoined,  // a line of 255 characters takes the next line into it
   PercentFirst,    // the first line begins with '%': it becomes the description

@@ -19,6 +19,7 @@ TripChange referenceTripChange(std::string_view text) {
   if (lines.empty() || lines.front() == '|' || lines.find("||") != std::string_view::npos) {
     return TripChange::EmptyLine;
   }
+  if (lines.back() == '|') return TripChange::EmptyLastLine;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t separator = text.find('|', at);
     const std::size_t end = separator == std::string_view::npos ? text.size() : separator;
@@ -46,7 +47,13 @@ TEST(TripChange, JudgesEachKindOfText) {
       {"separator only", "|", TripChange::EmptyLine},
       {"leading separator", "|one|", TripChange::EmptyLine},
       {"two separators inside", "one||two|", TripChange::EmptyLine},
-      {"two separators at the end", "one||", TripChange::None},
+      // Written as "one", an empty line and the cookie's end, which read back as "one|".
+      {"two separators at the end", "one||", TripChange::EmptyLastLine},
+      {"two separators ending a long text", repeat(300) + "|a||", TripChange::EmptyLastLine},
+      {"two separators behind a full line", repeat(255) + "||", TripChange::EmptyLastLine},
+      {"an empty line inside outranks the last", "a||b||", TripChange::EmptyLine},
+      {"two separators at the end outrank a long line", repeat(256) + "||",
+       TripChange::EmptyLastLine},
       {"doubled separators across a chunk edge", repeat(15) + "||x|", TripChange::EmptyLine},
       {"Ctrl-Z outranks a line end", "a\rb\x1a|", TripChange::EndOfText},
       {"CR in the last chunk's tail", repeat(40) + "|a\r", TripChange::LineEnd},

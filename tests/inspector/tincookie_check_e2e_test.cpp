@@ -236,15 +236,17 @@ TEST_F(TincookieCheck, FindsWhatIsWrongWithADatafile) {
   {
     // What UNTIN refuses and what a trip through text changes, body by body.
     LegacyDatafile legacy;
-    legacy.cookies = {"A|", std::string("B\x1a|"), "C\r\nD|", "E||F|", "", "%G|"};
+    legacy.cookies = {"A|", std::string("B\x1a|"), "C\r\nD|", "E||F|", "", "%G|", "H||"};
     cases.push_back({"earlier-layout bodies that text cannot carry", encodeLegacyDatafile(legacy),
                      "FUN.TIN: cookie 2 holds a Ctrl-Z\n"
                      "FUN.TIN: cookie 3 holds a line end\n"
                      "FUN.TIN: cookie 4 holds an empty line\n"
                      "FUN.TIN: cookie 5 holds an empty line\n"
                      "FUN.TIN: cookie 6 holds a first line beginning with '%': it changes when "
-                     "the datafile is turned back into text\n",
-                     "layout 20 (earlier), 6 cookies, 5 problems"});
+                     "the datafile is turned back into text\n"
+                     "FUN.TIN: cookie 7 holds an empty last line: it changes when the datafile "
+                     "is turned back into text\n",
+                     "layout 20 (earlier), 7 cookies, 6 problems"});
     legacy.cookies = {"A|", "B|"};
     legacy.dataOffset = 0;
     cases.push_back({"an earlier layout never finished", encodeLegacyDatafile(legacy),
