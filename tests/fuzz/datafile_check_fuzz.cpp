@@ -31,14 +31,15 @@ std::uint32_t u32At(std::string_view file, std::uint64_t at) {
 // A cookie that comes back other than it is from a trip through text, by the
 // rules written out plainly: a Ctrl-Z, CR or LF anywhere; an empty line (no
 // text, a leading separator or two in a row; one trailing separator makes no
-// line); a line over 255 characters, or of 255 with more text behind it; a
-// first line beginning with '%'.
+// line, two end the text with an empty line that goes); a line over 255
+// characters, or of 255 with more text behind it; a first line beginning with '%'.
 bool bodyChangesInText(std::string body) {
   scrambleBytes(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
   if (body.find_first_of(std::string_view("\x1a\r\n", 3)) != std::string::npos) return true;
   std::string_view lines = body;
   if (!lines.empty() && lines.back() == '|') lines.remove_suffix(1);
-  if (lines.empty() || lines.front() == '|' || lines.find("||") != std::string_view::npos) {
+  if (lines.empty() || lines.front() == '|' || lines.find("||") != std::string_view::npos ||
+      lines.back() == '|') {
     return true;
   }
   std::size_t lineStart = 0;
