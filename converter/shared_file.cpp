@@ -128,7 +128,29 @@ void closeShared(SharedFile& file) {
   forgetReadAhead(file);
 }
 
+namespace {
+
+// The usual read, bytes that a window holds already, without the bookkeeping
+// of a refill: the window windowFor would pick, used as readBytes would use it.
+bool readFromWindow(SharedFile& file, void* buffer, std::uint16_t count) {
+  if (file.recordSize != 1 || count >= SharedReadBufferSize) return false;
+  for (ReadWindow& window : file.windows) {
+    if (file.position < window.start || file.position - window.start >= window.filled) continue;
+    const std::uint64_t offset = file.position - window.start;
+    if (window.filled - offset < count) return false;
+    window.lastUse = ++file.readsServed;
+    std::memcpy(buffer, window.bytes.get() + offset, count);
+    file.position += count;
+    file.lastResult = resultCode(DosResult::Ok);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void readShared(SharedFile& file, void* buffer, std::uint16_t& count) {
+  if (file.isOpen && count > 0 && readFromWindow(file, buffer, count)) return;
   if (!file.isOpen) {
     count = 0;
     file.lastResult = resultCode(DosResult::FileNotOpen);
