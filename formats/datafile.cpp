@@ -34,7 +34,7 @@ void scrambleInto(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
   // Every body byte of a collection passes through here, a cookie at a time:
   // sixteen bytes at once in the compiler's vector extension, which the
   // compiler's own vectoriser would only do behind a check that the ranges
-  // do not overlap.
+  // do not overlap (and down a byte loop where they are the same).
   Bytes16 key{};
   key += ScrambleKey;
   std::size_t i = 0;
@@ -44,13 +44,25 @@ void scrambleInto(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
     bytes ^= key;
     std::memcpy(to + i, &bytes, sizeof bytes);
   }
-  if (i < count && count >= 16) {
-    // The last sixteen bytes once more: distinct ranges make that harmless,
-    // and it spares the byte-by-byte tail.
-    Bytes16 bytes;
-    std::memcpy(&bytes, from + count - 16, sizeof bytes);
-    bytes ^= key;
-    std::memcpy(to + count - 16, &bytes, sizeof bytes);
+  if (i == count) return;
+  if (count >= 16) {
+    // The last sixteen bytes, no byte-by-byte tail: those already done are
+    // taken as `to` holds them (in place they must not be scrambled twice),
+    // the rest from `from`.
+    static constexpr std::array<std::uint8_t, 32> KeepDone = [] {
+      std::array<std::uint8_t, 32> keep{};
+      for (std::size_t k = 0; k < 16; ++k) keep[k] = 0xFF;
+      return keep;
+    }();
+    Bytes16 keep;
+    std::memcpy(&keep, KeepDone.data() + (count - i), sizeof keep);
+    Bytes16 done;
+    std::memcpy(&done, to + count - 16, sizeof done);
+    Bytes16 fresh;
+    std::memcpy(&fresh, from + count - 16, sizeof fresh);
+    fresh ^= key;
+    const Bytes16 blended = (done & keep) | (fresh & ~keep);
+    std::memcpy(to + count - 16, &blended, sizeof blended);
     return;
   }
   constexpr std::uint64_t WideKey = 0x0101010101010101ull * ScrambleKey;
@@ -63,43 +75,7 @@ void scrambleInto(std::uint8_t* to, const std::uint8_t* from, std::size_t count)
   for (; i < count; ++i) to[i] = from[i] ^ ScrambleKey;
 }
 
-void scrambleBytes(std::uint8_t* bytes, std::size_t count) {
-  // In place: a call of scrambleInto would take the compiler's check for
-  // overlapping ranges, which sends equal ones down the byte-by-byte loop.
-  Bytes16 key{};
-  key += ScrambleKey;
-  std::size_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    Bytes16 block;
-    std::memcpy(&block, bytes + i, sizeof block);
-    block ^= key;
-    std::memcpy(bytes + i, &block, sizeof block);
-  }
-  if (i < count && count >= 16) {
-    // The last sixteen bytes once more, the key held off those already done:
-    // no byte-by-byte tail.
-    static constexpr std::array<std::uint8_t, 32> KeyBehind = [] {
-      std::array<std::uint8_t, 32> keys{};
-      for (std::size_t k = 16; k < keys.size(); ++k) keys[k] = ScrambleKey;
-      return keys;
-    }();
-    Bytes16 tailKey;
-    std::memcpy(&tailKey, KeyBehind.data() + (count - i), sizeof tailKey);
-    Bytes16 block;
-    std::memcpy(&block, bytes + count - 16, sizeof block);
-    block ^= tailKey;
-    std::memcpy(bytes + count - 16, &block, sizeof block);
-    return;
-  }
-  constexpr std::uint64_t WideKey = 0x0101010101010101ull * ScrambleKey;
-  for (; i + 8 <= count; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    word ^= WideKey;
-    std::memcpy(bytes + i, &word, 8);
-  }
-  for (; i < count; ++i) bytes[i] ^= ScrambleKey;
-}
+void scrambleBytes(std::uint8_t* bytes, std::size_t count) { scrambleInto(bytes, bytes, count); }
 
 EncodedHeader encodeHeader(const CookieHeader& header) {
   EncodedHeader bytes{};

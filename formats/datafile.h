@@ -70,7 +70,7 @@ using EncodedLegacyIndexEntry = std::array<std::uint8_t, LegacyIndexEntrySize>;
 
 void scrambleBytes(std::uint8_t* bytes, std::size_t count);
 // Scrambles `count` bytes on their way from `from` to `to`: one pass, not a copy and a pass.
-// The two ranges must not overlap (scrambleBytes works in place).
+// The two ranges are the same (as scrambleBytes has them) or do not overlap.
 void scrambleInto(std::uint8_t* to, const std::uint8_t* from, std::size_t count);
 
 EncodedHeader encodeHeader(const CookieHeader& header);
