@@ -1,6 +1,7 @@
 #include "converter/shared_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tin {
@@ -133,7 +134,8 @@ namespace {
 // The usual read, bytes that a window holds already, without the bookkeeping
 // of a refill: the window windowFor would pick, used as readBytes would use it.
 bool readFromWindow(SharedFile& file, void* buffer, std::uint16_t count) {
-  if (file.recordSize != 1 || count >= SharedReadBufferSize) return false;
+  static_assert(SharedReadBufferSize > UINT16_MAX, "one-byte records always fit a window");
+  if (file.recordSize != 1) return false;
   for (ReadWindow& window : file.windows) {
     if (file.position < window.start || file.position - window.start >= window.filled) continue;
     const std::uint64_t offset = file.position - window.start;
