@@ -117,9 +117,19 @@ bool fileExists(const std::string& path) {
   return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const ProgramOptions& options) {
-  if (options.fileSizeLimit) throw std::runtime_error("Windows has no file-size limit");
+namespace {
+
+// Exit codes of a process that Windows could not set up (a DLL that would not
+// load or start): the program's own code never ran.
+bool neverRan(DWORD code) {
+  return code == 0xC0000142 /* STATUS_DLL_INIT_FAILED */ ||
+         code == 0xC0000135 /* STATUS_DLL_NOT_FOUND */ ||
+         code == 0xC0000139 /* STATUS_ENTRYPOINT_NOT_FOUND */;
+}
+
+ProgramRun runOnce(const std::string& program, const std::vector<std::string>& arguments,
+                   const ProgramOptions& options, bool& startFailed) {
+  startFailed = false;
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE outRead, outWrite, errRead, errWrite;
   if (!CreatePipe(&outRead, &outWrite, &inherited, 0) ||
@@ -158,6 +168,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     CloseHandle(errRead);
     run.exitCode = 127;
     run.err = "cannot start " + program + ": error " + std::to_string(startError) + "\n";
+    startFailed = true;
     return run;
   }
   // Both pipes are drained together so that neither can fill up and block the child.
@@ -177,10 +188,27 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     DWORD code = 0;
     GetExitCodeProcess(child.hProcess, &code);
     run.exitCode = static_cast<int>(code);
+    startFailed = neverRan(code) && run.out.empty();
   }
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
   return run;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const ProgramOptions& options) {
+  if (options.fileSizeLimit) throw std::runtime_error("Windows has no file-size limit");
+  // Under Wine on a busy machine a process now and then fails to start at all;
+  // that says nothing of the program, so the start is tried again.
+  constexpr int Attempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    bool startFailed = false;
+    ProgramRun run = runOnce(program, arguments, options, startFailed);
+    if (!startFailed || attempt == Attempts) return run;
+    Sleep(200);
+  }
 }
 
 std::string missingOnHost(HostFeature feature) {
