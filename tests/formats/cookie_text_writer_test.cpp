@@ -53,21 +53,29 @@ TEST(NextToken, CutsAtTheFirstDelimiter) {
   }
 }
 
-std::string written(const std::string& description, const std::vector<std::string>& cookies) {
+// What `write` writes through a writer on a fresh file.
+template <typename Write>
+std::string writtenBy(Write write) {
   TempDir dir;
   File file;
   writeFileText(dir.file("out.dat"), "");
   EXPECT_EQ(openFile(dir.file("out.dat"), FileAccess::ReadWrite, file), DosResult::Ok);
   CookieTextWriter writer;
   startWriter(writer, file);
-  Description text;
-  assignText(text, description);
-  writeDescription(writer, text);
-  for (const std::string& cookie : cookies) writeCookie(writer, line(cookie));
+  write(writer);
   EXPECT_FALSE(writeFailed(writer));
   EXPECT_EQ(finishWriter(writer), DosResult::Ok);
   EXPECT_EQ(closeFile(file), DosResult::Ok);
   return readFileText(dir.file("out.dat")).value_or("<missing>");
+}
+
+std::string written(const std::string& description, const std::vector<std::string>& cookies) {
+  return writtenBy([&](CookieTextWriter& writer) {
+    Description text;
+    assignText(text, description);
+    writeDescription(writer, text);
+    for (const std::string& cookie : cookies) writeCookie(writer, line(cookie));
+  });
 }
 
 TEST(CookieTextWriter, WritesCookieTextsAsLines) {
@@ -128,20 +136,12 @@ TEST(CookieTextOut, EachSeparatorEndsALine) {
       texts.push_back(text);
     }
   }
-  TempDir dir;
-  File file;
-  writeFileText(dir.file("OUT"), "");
-  ASSERT_EQ(openFile(dir.file("OUT"), FileAccess::ReadWrite, file), DosResult::Ok);
-  CookieTextWriter writer;
-  startWriter(writer, file);
   std::string expected;
-  for (const std::string& text : texts) {
-    writeCookieText(writer, text);
-    expected += model(text);
-  }
-  EXPECT_EQ(finishWriter(writer), DosResult::Ok);
-  EXPECT_EQ(closeFile(file), DosResult::Ok);
-  EXPECT_EQ(readFileText(dir.file("OUT")), expected);
+  for (const std::string& text : texts) expected += model(text);
+  EXPECT_EQ(writtenBy([&](CookieTextWriter& writer) {
+              for (const std::string& text : texts) writeCookieText(writer, text);
+            }),
+            expected);
 }
 
 }  // namespace
