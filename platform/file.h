@@ -19,6 +19,11 @@ enum class FileAccess : std::uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
 // An open file; closes itself when it goes out of scope without closeFile.
 struct File {
   int descriptor = -1;
+  // Set for a file that will be synced once whole: where the host can, its
+  // bytes are handed to the disk while it is still being written, so that the
+  // sync waits for less (POSIX; Windows has no such hint and ignores it).
+  bool writeBehind = false;
+  std::uint64_t unsubmitted = 0;  // bytes written since they were last handed on
 
   File() = default;
   File(const File&) = delete;

@@ -52,12 +52,17 @@ DosResult refuseByRules(int descriptor, bool writing) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : descriptor(std::exchange(other.descriptor, -1)) {}
+File::File(File&& other) noexcept
+    : descriptor(std::exchange(other.descriptor, -1)),
+      writeBehind(std::exchange(other.writeBehind, false)),
+      unsubmitted(std::exchange(other.unsubmitted, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (descriptor >= 0) ::close(descriptor);
     descriptor = std::exchange(other.descriptor, -1);
+    writeBehind = std::exchange(other.writeBehind, false);
+    unsubmitted = std::exchange(other.unsubmitted, 0);
   }
   return *this;
 }
@@ -180,6 +185,17 @@ DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& mov
 namespace {
 
 // A write at the current position, or at `position` when there is one.
+// Starts writing out what is dirty once a few megabytes have gathered. Only a
+// hint: the sync before the commit is what makes the bytes safe, so a failure
+// here changes nothing.
+void handOnWrittenBytes(File& file, std::size_t written) {
+  constexpr std::uint64_t Gathered = 4 * 1024 * 1024;
+  file.unsubmitted += written;
+  if (file.unsubmitted < Gathered) return;
+  file.unsubmitted = 0;
+  (void)::sync_file_range(file.descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 DosResult writeBytes(File& file, std::optional<std::uint64_t> position, const void* buffer,
                      std::size_t count, std::size_t& moved) {
   moved = 0;
@@ -202,6 +218,7 @@ DosResult writeBytes(File& file, std::optional<std::uint64_t> position, const vo
     if (put == 0) return DosResult::DiskFull;
     moved += static_cast<std::size_t>(put);
   }
+  if (file.writeBehind) handOnWrittenBytes(file, moved);
   return DosResult::Ok;
 }
 

@@ -274,6 +274,7 @@ DosResult beginReplacement(std::string_view path, Durability durability,
   replacement.targetPath = name;
   replacement.temporaryPath = temporary;
   replacement.durability = durability;
+  replacement.file.writeBehind = durability == Durability::Synced;
   replacement.replaced = ReplacedFile{};
   if (existing) {
     replacement.replaced = {true,

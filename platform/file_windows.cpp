@@ -99,12 +99,17 @@ DosResult openHostFile(std::string_view path, FileAccess access, Sharing sharing
 
 }  // namespace
 
-File::File(File&& other) noexcept : descriptor(std::exchange(other.descriptor, -1)) {}
+File::File(File&& other) noexcept
+    : descriptor(std::exchange(other.descriptor, -1)),
+      writeBehind(std::exchange(other.writeBehind, false)),
+      unsubmitted(std::exchange(other.unsubmitted, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (descriptor >= 0) CloseHandle(handleOf(*this));
     descriptor = std::exchange(other.descriptor, -1);
+    writeBehind = std::exchange(other.writeBehind, false);
+    unsubmitted = std::exchange(other.unsubmitted, 0);
   }
   return *this;
 }
