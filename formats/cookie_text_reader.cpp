@@ -291,12 +291,13 @@ void appendToCookie(CookieText& cookie, const void* bytes, std::size_t count) {
       ended = true;
       break;
     }
-    if (lineLength > LineCapacity || length + lineLength + 32 > Capacity) break;
-    // Thirty-two bytes, then sixteen at a time: the piece past the line's end
-    // is overwritten next, and most lines need no loop.
+    if (lineLength > LineCapacity || length + lineLength + 64 > Capacity) break;
+    // Sixty-four bytes, then sixteen at a time: the piece past the line's end
+    // is overwritten next, and most lines need no loop, whose count a processor
+    // could not foresee.
     std::uint8_t* const at = out + length;
-    std::memcpy(at, buffer + next, 32);
-    for (std::size_t i = 32; i < lineLength; i += 16) std::memcpy(at + i, buffer + next + i, 16);
+    std::memcpy(at, buffer + next, 64);
+    for (std::size_t i = 64; i < lineLength; i += 16) std::memcpy(at + i, buffer + next + i, 16);
     at[lineLength] = LineSeparator;  // a full line takes none: the next line overwrites it
     length += lineLength + (lineLength < LineCapacity ? 1 : 0);
     next = after;

@@ -18,8 +18,8 @@ constexpr std::string_view BlankLine = " ";
 constexpr std::size_t HeadCapacity = LineCapacity + 2;
 // A kept cookie as written: each line of at most 255 characters costs its
 // length and at most one more in the cookie, and two more (CR LF) written,
-// then the empty line; and 16 bytes of slack for the wide copy.
-constexpr std::size_t LinesRoom = 2 * std::size_t{MaxCookieBodySize} + 2 + 16;
+// then the empty line; and 64 bytes of slack for the wide copy.
+constexpr std::size_t LinesRoom = 2 * std::size_t{MaxCookieBodySize} + 2 + 64;
 constexpr char LineEnd[] = {'\r', '\n'};
 
 // Which of 64 bytes are LF, and which are CR, Ctrl-Z or '|', one bit a byte.
@@ -165,11 +165,16 @@ void setReason(HostTextImport& importer, std::uint64_t line, std::string_view re
   importer.reason = reason;
 }
 
-// The line and its CR LF, sixteen bytes at a time where bytes behind it can be read.
+// The line and its CR LF, sixteen bytes at a time where bytes behind it can be
+// read: sixty-four at once first, so that most lines take no loop, whose count
+// a processor could not foresee.
 [[gnu::always_inline]] inline void appendLine(HostTextImport& importer, const HostLine& line) {
   char* to = importer.lines.get() + importer.linesUsed;
   const std::size_t size = line.head.size();
-  if (line.readable >= (size + 15) / 16 * 16) {
+  if (line.readable >= std::max<std::size_t>(64, (size + 15) / 16 * 16)) {
+    std::memcpy(to, line.head.data(), 64);
+    for (std::size_t i = 64; i < size; i += 16) std::memcpy(to + i, line.head.data() + i, 16);
+  } else if (line.readable >= (size + 15) / 16 * 16) {
     for (std::size_t i = 0; i < size; i += 16) std::memcpy(to + i, line.head.data() + i, 16);
   } else {
     std::memcpy(to, line.head.data(), size);
