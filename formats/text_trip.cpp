@@ -115,6 +115,32 @@ TripChange tripChangeOfShortText(std::string_view cookieText, std::size_t linesE
   return TripChange::None;
 }
 
+// Whether a text of 17 to 255 bytes certainly comes back as it is: no byte up
+// to Ctrl-Z, no two separators side by side, no separator or '%' in front
+// (no line of it can be long enough to change). Branch-free over the chunks:
+// each chunk and the one a byte behind it are compared, the results gathered
+// and looked at once; a text that fails is judged by the full rule.
+bool comesBackUnchanged(std::string_view cookieText) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cookieText.data());
+  const std::size_t size = cookieText.size();
+  constexpr auto Separator = static_cast<std::uint8_t>(LineSeparator);
+  Bytes16 flagged{};
+  const auto takeChunk = [&](std::size_t at) {
+    Bytes16 here;
+    Bytes16 behind;
+    std::memcpy(&here, bytes + at, sizeof here);
+    std::memcpy(&behind, bytes + at + 1, sizeof behind);
+    const auto found =
+        (here <= EndOfText) | (behind <= EndOfText) | ((here == Separator) & (behind == Separator));
+    Bytes16 matches;
+    std::memcpy(&matches, &found, sizeof matches);
+    flagged |= matches;
+  };
+  for (std::size_t at = 0; at + 17 <= size; at += 16) takeChunk(at);
+  takeChunk(size - 17);  // the last seventeen bytes, some perhaps again
+  return matchMask(flagged) == 0 && bytes[0] != Separator && bytes[0] != '%';
+}
+
 }  // namespace
 
 // One pass, sixteen bytes at a time: each separator is judged as the compare
@@ -126,6 +152,7 @@ TripChange tripChange(std::string_view cookieText) {
   // The separator that ends the text makes no line of its own.
   const std::size_t linesEnd = size > 0 && cookieText.back() == LineSeparator ? size - 1 : size;
   if (linesEnd == 0) return TripChange::EmptyLine;
+  if (size > 16 && size <= LineCapacity && comesBackUnchanged(cookieText)) return TripChange::None;
   if (size <= LineCapacity) return tripChangeOfShortText(cookieText, linesEnd);
   TripChange lengthChange = TripChange::None;
   std::size_t lineStart = 0;
