@@ -3,7 +3,8 @@
 // one cookie held at a time; it is read a second time when the separators must
 // be known first (the file decides them) or when, with --strict, nothing may be
 // written before every cookie is known to fit. What cannot be read twice (a
-// pipe) is read whole into memory once.
+// pipe) is copied into a scratch file first, and held in memory only where
+// no scratch file can be made or written.
 #include <memory>
 #include <string>
 
@@ -24,7 +25,7 @@ constexpr std::size_t ReadSize = 256 * 1024;
 struct ImportSource {
   File file;
   bool rereadable = false;
-  std::string whole;  // a source that cannot be read again, read whole
+  std::string whole;  // a source that cannot be read again and found no scratch file
   std::unique_ptr<char[]> buffer;
 };
 
@@ -40,6 +41,38 @@ DosResult readWhole(ImportSource& source) {
   }
 }
 
+// The source copied into a scratch file, which then stands in for it, so that
+// memory stays bounded by a cookie whatever size comes in. What went aside
+// before a failed scratch write comes back into memory, with the rest.
+DosResult keepAside(ImportSource& source) {
+  File scratch;
+  if (createScratchFile(scratch) != DosResult::Ok) return readWhole(source);
+  source.buffer = std::make_unique_for_overwrite<char[]>(ReadSize);
+  char* const piece = source.buffer.get();
+  std::size_t keptAside = 0;
+  for (;;) {
+    std::size_t moved = 0;
+    const DosResult result = readFile(source.file, piece, ReadSize, moved);
+    if (result != DosResult::Ok) return result;
+    if (moved == 0) break;
+    std::size_t written = 0;
+    if (writeFile(scratch, piece, moved, written) != DosResult::Ok || written != moved) {
+      source.whole.resize(keptAside);
+      std::size_t readBack = 0;
+      DosResult back = seekFile(scratch, 0);
+      if (back == DosResult::Ok) back = readFile(scratch, source.whole.data(), keptAside, readBack);
+      if (back == DosResult::Ok && readBack != keptAside) back = DosResult::GeneralFailure;
+      if (back != DosResult::Ok) return back;
+      source.whole.append(piece, moved);
+      return readWhole(source);
+    }
+    keptAside += moved;
+  }
+  source.file = std::move(scratch);
+  source.rereadable = true;
+  return DosResult::Ok;
+}
+
 DosResult openSource(std::string_view name, ImportSource& source, bool& opened) {
   opened = false;
   const DosResult result =
@@ -53,7 +86,7 @@ DosResult openSource(std::string_view name, ImportSource& source, bool& opened) 
     source.buffer = std::make_unique_for_overwrite<char[]>(ReadSize);
     return DosResult::Ok;
   }
-  return readWhole(source);
+  return keepAside(source);
 }
 
 // Hands the file to `take` front to back, piece by piece, until `take` says

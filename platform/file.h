@@ -52,6 +52,12 @@ DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& f
 DosResult createWorkFile(std::string_view path, File& file);
 // The work file holds what it must: from here on a break leaves it in place.
 void keepWorkFile();
+// Creates a file for this run's own scratch data, open for reading and
+// writing, in the host's place for temporary files (POSIX: TMPDIR when it is
+// an absolute path, else /tmp), private to its owner and gone once closed,
+// whatever ends the run: unnamed where the file system allows, else created
+// under a fresh name and erased at once.
+DosResult createScratchFile(File& file);
 
 // Reads up to `count` bytes; fewer only at the end of the file or on failure.
 DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved);

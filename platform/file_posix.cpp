@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,6 +155,23 @@ DosResult createWorkFile(std::string_view path, File& file) {
   }
   ::fcntl(descriptor, F_SETFL, O_RDWR);  // blocking again
   if (created) noteCreatedFile(descriptor);
+  file.descriptor = descriptor;
+  return DosResult::Ok;
+}
+
+DosResult createScratchFile(File& file) {
+  file = File{};
+  const char* named = std::getenv("TMPDIR");
+  const std::string directory = named != nullptr && named[0] == '/' ? named : "/tmp";
+  // Unnamed, the file cannot be planted, found or left behind.
+  int descriptor = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a fresh name, made exclusively.
+    std::string path = directory + "/scratch-XXXXXX";
+    descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+    if (descriptor >= 0) ::unlink(path.c_str());
+  }
+  if (descriptor < 0) return dosResultFromErrno(errno);
   file.descriptor = descriptor;
   return DosResult::Ok;
 }

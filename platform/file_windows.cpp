@@ -189,6 +189,29 @@ DosResult createWorkFile(std::string_view path, File& file) {
   return DosResult::Ok;
 }
 
+DosResult createScratchFile(File& file) {
+  file = File{};
+  wchar_t directory[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+  if (length == 0 || length > MAX_PATH) return DosResult::PathNotFound;
+  SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  // A name no file has yet, made exclusively; Windows erases it at the close.
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring path =
+        std::wstring(directory) + L"scratch-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+        std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt) + L".tmp";
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      adopt(file, handle);
+      return DosResult::Ok;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return lastResult();
+  }
+  return DosResult::AccessDenied;
+}
+
 void keepWorkFile() { forgetPendingWorkFile(); }
 
 DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved) {

@@ -1,6 +1,8 @@
 // tincookie show, text, import and export, and the command line, run for real.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,44 @@ TEST_F(TincookieImport, ReadsAPipeToItsEnd) {
   EXPECT_EQ(run.out, "%\r\n\r\nOne\r\n\r\nTwo\r\n\r\n");
 }
 
+// A pipe can be read only once, and import may read twice: the pipe is kept
+// aside in a scratch file in TMPDIR, unnamed and gone with the run; where
+// none can be made, or the disk fills while it is written, in memory. Every
+// way gives what the file itself gives.
+TEST_F(TincookieImport, KeepsAPipeAsideInAScratchFileOrElseInMemory) {
+  TIN_SKIP_WITHOUT(PosixShell);
+  std::string fortunes;
+  for (int i = 0; i < 60000; ++i) fortunes += "Cookie " + std::to_string(i) + "\n%\n";
+  writeFileText(dir.file("in.txt"), fortunes);
+  const ProgramRun fromFile = tincookie({"import", "in.txt"});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  const std::string scratch = dir.file("scratch");
+  makeDirectory(scratch);
+  struct PipeCase {
+    std::string name;
+    std::string temporaryDirectory;
+    std::optional<std::uint64_t> fileSizeLimit;
+  };
+  const std::vector<PipeCase> cases = {
+      {"scratch file", scratch, std::nullopt},
+      {"no place for one", dir.file("missing"), std::nullopt},
+      {"disk full while keeping aside", scratch, 600 * 1024},
+  };
+  for (const PipeCase& c : cases) {
+    ProgramOptions options;
+    options.workingDirectory = dir.path();
+    options.outputIsData = true;
+    options.environment = {"TMPDIR=" + c.temporaryDirectory};
+    options.fileSizeLimit = c.fileSizeLimit;
+    const ProgramRun run =
+        runProgram("/bin/sh", {"-c", "cat in.txt | \"$0\" import -", TINCOOKIE_PATH}, options);
+    EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_TRUE(run.out == fromFile.out) << c.name;
+    EXPECT_TRUE(listDirectory(scratch).empty()) << c.name;
+  }
+}
+
 // Memory grows with the largest cookie, not with the file: four million
 // empty lines (a record per line would take 64 MB) import within 40 MB of
 // address space, as paragraphs and as one fortune cookie of empty lines.
@@ -264,6 +304,16 @@ TEST_F(TincookieImport, MemoryIsBoundedByTheLargestCookieNotTheFile) {
     EXPECT_EQ(run.exitCode, paragraphs ? 1 : 0) << arguments << ": " << run.err;
     EXPECT_EQ(run.out, paragraphs ? "%\r\n\r\n" : "%\r\n\r\nA\r\n\r\nB\r\n\r\n") << arguments;
   }
+  // A pipe larger than the limit, which only its last lines make a fortune
+  // file: it is read to its end before a cookie can be written.
+  writeFileText(dir.file("more.txt"), std::string(44'000'000, '\n') + "A\n%\nB\n");
+  options.environment = {"TMPDIR=" + dir.path()};
+  options.outputIsData = true;
+  const ProgramRun piped = runProgram(
+      "/bin/sh", {"-c", "cat more.txt | (ulimit -v 40000 && exec \"$0\" import -)", TINCOOKIE_PATH},
+      options);
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.out, "%\r\n\r\nA\r\n\r\nB\r\n\r\n");
 }
 
 TEST_F(TincookieImport, WhatImportWritesBakesIntoItsCookiesAndExportsBack) {
