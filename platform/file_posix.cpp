@@ -202,7 +202,6 @@ DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& mov
 
 namespace {
 
-// A write at the current position, or at `position` when there is one.
 // Starts writing out what is dirty once a few megabytes have gathered. Only a
 // hint: the sync before the commit is what makes the bytes safe, so a failure
 // here changes nothing.
@@ -214,6 +213,7 @@ void handOnWrittenBytes(File& file, std::size_t written) {
   (void)::sync_file_range(file.descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+// A write at the current position, or at `position` when there is one.
 DosResult writeBytes(File& file, std::optional<std::uint64_t> position, const void* buffer,
                      std::size_t count, std::size_t& moved) {
   moved = 0;
