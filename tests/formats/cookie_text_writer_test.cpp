@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -137,11 +138,25 @@ TEST(CookieTextOut, EachSeparatorEndsALine) {
     }
   }
   std::string expected;
-  for (const std::string& text : texts) expected += model(text);
-  EXPECT_EQ(writtenBy([&](CookieTextWriter& writer) {
-              for (const std::string& text : texts) writeCookieText(writer, text);
-            }),
-            expected);
+  std::vector<std::size_t> ends;  // where each text's lines end in `expected`
+  for (const std::string& text : texts) {
+    expected += model(text);
+    ends.push_back(expected.size());
+  }
+  const std::string written = writtenBy([&](CookieTextWriter& writer) {
+    for (const std::string& text : texts) writeCookieText(writer, text);
+  });
+  // The first difference and the text it lies in: GoogleTest's diff of two
+  // strings this long would outlast the test.
+  const auto at = static_cast<std::size_t>(
+      std::mismatch(written.begin(), written.end(), expected.begin(), expected.end()).first -
+      written.begin());
+  const auto text =
+      static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+  EXPECT_TRUE(written == expected)
+      << "first difference at byte " << at << ", in text " << text << " of " << texts.size()
+      << ": written " << ::testing::PrintToString(written.substr(at, 16)) << ", expected "
+      << ::testing::PrintToString(expected.substr(std::min(at, expected.size()), 16));
 }
 
 }  // namespace
