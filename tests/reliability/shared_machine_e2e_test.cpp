@@ -413,6 +413,21 @@ TEST(EndingSignals, WhileReadingTheWorkFileGoes) {
   }
 }
 
+// A sanitizer's or valgrind's own memory makes an address-space limit meaningless.
+bool memoryIsWatched() { return PROGRAMS_SANITIZED || std::getenv("TIN_TEST_WRAPPER") != nullptr; }
+
+// The smallest address space, to 64 KiB, in which `fits` holds.
+std::uint64_t smallestFitting(const std::function<bool(std::uint64_t)>& fits) {
+  std::uint64_t low = 1 << 20;  // too small for any program
+  std::uint64_t high = std::uint64_t{1} << 32;
+  if (!fits(high)) return 0;
+  while (high - low > 65536) {
+    const std::uint64_t middle = low + (high - low) / 2;
+    (fits(middle) ? high : low) = middle;
+  }
+  return high;
+}
+
 // Out of memory is a failure like any other: one line, exit 1, the temporaries
 // erased and the earlier file as it was.
 TEST(OutOfMemory, TinFillFailsWhileReading) {

@@ -2,7 +2,6 @@
 
 // The parts that are the same on every host; test_files_<host>.cpp has the rest.
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,19 +51,6 @@ void makeDirectory(const std::string& path) {
 bool isDirectory(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_directory(fileSystemPath(path), error);
-}
-
-bool memoryIsWatched() { return PROGRAMS_SANITIZED || std::getenv("TIN_TEST_WRAPPER") != nullptr; }
-
-std::uint64_t smallestFitting(const std::function<bool(std::uint64_t)>& fits) {
-  std::uint64_t low = 1 << 20;  // too small for any program
-  std::uint64_t high = std::uint64_t{1} << 32;
-  if (!fits(high)) return 0;
-  while (high - low > 65536) {
-    const std::uint64_t middle = low + (high - low) / 2;
-    (fits(middle) ? high : low) = middle;
-  }
-  return high;
 }
 
 }  // namespace tin::testing

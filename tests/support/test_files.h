@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,12 +142,6 @@ inline constexpr unsigned UnprivilegedUser = 65534;
 // A copy of `program` in `directory` that every user may run, for a test that
 // runs it as another user: the build tree may lie where that user cannot reach.
 std::string copyForEveryUser(const std::string& program, const std::string& directory);
-
-// Whether the programs run under a sanitizer or valgrind, whose own memory
-// makes an address-space limit meaningless.
-bool memoryIsWatched();
-// The smallest address space, to 64 KiB, in which `fits` holds; 0 when not even 4 GiB does.
-std::uint64_t smallestFitting(const std::function<bool(std::uint64_t)>& fits);
 
 // Runs `program` with `arguments` and waits for it. When the environment holds
 // TIN_TEST_WRAPPER, the program runs under that command (a memory checker).
