@@ -132,21 +132,21 @@ void closeShared(SharedFile& file) {
 namespace {
 
 // The usual read, bytes that a window holds already, without the bookkeeping
-// of a refill: the window windowFor would pick, used as readBytes would use it.
+// of a refill: the window windowFor picks, used as readBytes would use it.
 bool readFromWindow(SharedFile& file, void* buffer, std::uint16_t count) {
   static_assert(SharedReadBufferSize > UINT16_MAX, "one-byte records always fit a window");
   if (file.recordSize != 1) return false;
-  for (ReadWindow& window : file.windows) {
-    if (file.position < window.start || file.position - window.start >= window.filled) continue;
-    const std::uint64_t offset = file.position - window.start;
-    if (window.filled - offset < count) return false;
-    window.lastUse = ++file.readsServed;
-    std::memcpy(buffer, window.bytes.get() + offset, count);
-    file.position += count;
-    file.lastResult = resultCode(DosResult::Ok);
-    return true;
-  }
-  return false;
+  bool holdsPosition = false;
+  bool goesOn = false;
+  ReadWindow& window = windowFor(file, holdsPosition, goesOn);
+  if (!holdsPosition) return false;
+  const std::uint64_t offset = file.position - window.start;
+  if (window.filled - offset < count) return false;
+  window.lastUse = ++file.readsServed;
+  std::memcpy(buffer, window.bytes.get() + offset, count);
+  file.position += count;
+  file.lastResult = resultCode(DosResult::Ok);
+  return true;
 }
 
 }  // namespace

@@ -67,6 +67,12 @@ struct ReadWindows {
   ReadWindow* last = nullptr;  // the window the last read was served from
 };
 
+// Whether the window's bytes take in [position, position + count).
+inline bool holdsRange(const ReadWindow& window, std::uint64_t position, std::size_t count) {
+  return position >= window.start && position - window.start <= window.filled &&
+         count <= window.filled - (position - window.start);
+}
+
 // The window that holds [position, position + count), else the one to refill:
 // the one whose bytes the read goes on from, else the least recently used.
 ReadWindow& windowFor(ReadWindows& set, std::uint64_t position, std::size_t count, bool& holds,
@@ -76,7 +82,7 @@ ReadWindow& windowFor(ReadWindows& set, std::uint64_t position, std::size_t coun
   holds = false;
   for (ReadWindow& window : set.windows) {
     if (position >= window.start && position < window.start + window.filled) {
-      holds = position + count <= window.start + window.filled;
+      holds = holdsRange(window, position, count);
       goesOn = true;
       return window;
     }
@@ -121,9 +127,7 @@ inline DosResult readThroughWindow(File& file, ReadWindows& set, std::uint64_t f
                                    std::uint64_t position, std::size_t count, bool unscramble,
                                    const std::uint8_t*& out) {
   // Most reads go on in the window the last one used.
-  if (ReadWindow* last = set.last; last != nullptr && position >= last->start &&
-                                   position - last->start <= last->filled &&
-                                   count <= last->filled - (position - last->start)) {
+  if (ReadWindow* last = set.last; last != nullptr && holdsRange(*last, position, count)) {
     last->lastUse = ++set.uses;
     out = last->bytes.get() + (position - last->start);
     return DosResult::Ok;
