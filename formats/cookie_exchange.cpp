@@ -37,10 +37,8 @@ std::uint8_t* expandSeparators(std::uint8_t* to, std::string_view cookieText) {
   std::size_t left = cookieText.size();
   const auto expandChunk = [&](Bytes16 bytes, std::size_t valid) {
     std::memcpy(to, &bytes, sizeof bytes);
-    const auto separators = bytes == static_cast<std::uint8_t>(LineSeparator);
-    Bytes16 matches;
-    std::memcpy(&matches, &separators, sizeof matches);
-    const std::uint32_t mask = matchMask(matches) & ((1u << valid) - 1);
+    const std::uint32_t mask =
+        maskOf(bytes == static_cast<std::uint8_t>(LineSeparator)) & ((1u << valid) - 1);
     const std::size_t kept = mask == 0 ? valid : static_cast<std::size_t>(std::countr_zero(mask));
     to += kept;
     from += kept;
@@ -64,10 +62,7 @@ std::uint8_t* expandSeparators(std::uint8_t* to, std::string_view cookieText) {
     // blend with what the output holds there (at least sixteen bytes of it).
     Bytes16 last;
     std::memcpy(&last, cookieText.data() + cookieText.size() - 16, sizeof last);
-    const auto separators = last == static_cast<std::uint8_t>(LineSeparator);
-    Bytes16 matches;
-    std::memcpy(&matches, &separators, sizeof matches);
-    const std::uint32_t lastMask = matchMask(matches);
+    const std::uint32_t lastMask = maskOf(last == static_cast<std::uint8_t>(LineSeparator));
     while (left > 0) {
       const std::size_t before = 16 - left;
       std::uint8_t* at = to - before;

@@ -31,10 +31,7 @@ constexpr std::size_t NoMask = SIZE_MAX / 2;
   Bytes16 bytes;
   std::memcpy(&bytes, at, sizeof bytes);
   // Each byte that is a line break becomes 0xFF, every other 0.
-  const auto breaks = (bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText);
-  Bytes16 matches;
-  std::memcpy(&matches, &breaks, sizeof matches);
-  return matchMask(matches);
+  return maskOf((bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText));
 }
 
 // Which bytes may be line breaks: those no greater than Ctrl-Z, one compare
@@ -43,10 +40,7 @@ constexpr std::size_t NoMask = SIZE_MAX / 2;
 [[gnu::always_inline]] inline std::uint32_t breakCandidatesIn16(const std::uint8_t* at) {
   Bytes16 bytes;
   std::memcpy(&bytes, at, sizeof bytes);
-  const auto candidates = bytes <= EndOfText;
-  Bytes16 matches;
-  std::memcpy(&matches, &candidates, sizeof matches);
-  return matchMask(matches);
+  return maskOf(bytes <= EndOfText);
 }
 
 [[gnu::always_inline]] inline std::uint64_t breakCandidatesIn64(const std::uint8_t* at) {

@@ -28,20 +28,15 @@ struct ByteClasses {
   std::uint64_t unusual = 0;
 };
 
-[[gnu::always_inline]] inline std::uint64_t maskOf(const auto& compared) {
-  Bytes16 matches;
-  std::memcpy(&matches, &compared, sizeof matches);
-  return matchMask(matches);
-}
-
 [[gnu::always_inline]] inline ByteClasses classify64(const char* at) {
   ByteClasses classes;
   for (unsigned shift = 0; shift < 64; shift += 16) {
     Bytes16 bytes;
     std::memcpy(&bytes, at + shift, sizeof bytes);
-    classes.lineFeeds |= maskOf(bytes == '\n') << shift;
-    classes.unusual |= maskOf((bytes == '\r') | (bytes == EndOfText) | (bytes == LineSeparator))
-                       << shift;
+    classes.lineFeeds |= std::uint64_t{maskOf(bytes == '\n')} << shift;
+    classes.unusual |=
+        std::uint64_t{maskOf((bytes == '\r') | (bytes == EndOfText) | (bytes == LineSeparator))}
+        << shift;
   }
   return classes;
 }

@@ -194,10 +194,7 @@ struct LineEnds {
 std::uint32_t lineEndsIn16(const std::uint8_t* at) {
   Bytes16 bytes;
   std::memcpy(&bytes, at, sizeof bytes);
-  const auto ends = (bytes == CarriageReturn) | (bytes == LineFeed);
-  Bytes16 matches;
-  std::memcpy(&matches, &ends, sizeof matches);
-  return matchMask(matches);
+  return maskOf((bytes == CarriageReturn) | (bytes == LineFeed));
 }
 
 std::uint64_t lineEndsIn64(const std::uint8_t* at, const std::uint8_t* end) {

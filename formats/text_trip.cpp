@@ -47,18 +47,10 @@ struct ChunkMasks {
 ChunkMasks chunkMasks(Bytes16 bytes) {
   // One unsigned compare finds every byte up to Ctrl-Z; text rarely holds one,
   // and only then are the three looked for one by one.
-  const auto low = bytes <= EndOfText;
-  const auto separators = bytes == static_cast<std::uint8_t>(LineSeparator);
-  Bytes16 lowMatches;
-  Bytes16 separatorMatches;
-  std::memcpy(&lowMatches, &low, sizeof lowMatches);
-  std::memcpy(&separatorMatches, &separators, sizeof separatorMatches);
-  ChunkMasks masks{0, matchMask(separatorMatches)};
-  if (matchMask(lowMatches) != 0) {
-    const auto breaks = (bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText);
-    Bytes16 breakMatches;
-    std::memcpy(&breakMatches, &breaks, sizeof breakMatches);
-    masks.lineBreaks = matchMask(breakMatches);
+  ChunkMasks masks{0, maskOf(bytes == static_cast<std::uint8_t>(LineSeparator))};
+  if (maskOf(bytes <= EndOfText) != 0) {
+    masks.lineBreaks =
+        maskOf((bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText));
   }
   return masks;
 }

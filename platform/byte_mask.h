@@ -43,4 +43,12 @@ inline std::uint32_t matchMaskByMultiplying(Bytes16 matches) {
 #endif
 }
 
+// The mask of a compare of two vectors (each byte all ones where it held,
+// else zero), bit i for byte i.
+[[gnu::always_inline]] inline std::uint32_t maskOf(const auto& compared) {
+  Bytes16 matches;
+  std::memcpy(&matches, &compared, sizeof matches);
+  return matchMask(matches);
+}
+
 }  // namespace tin
