@@ -13,9 +13,9 @@ constexpr char Lf = '\n';
 
 // Calls `take` with each line of the cookie text; an empty text is one empty line.
 template <typename Take>
-void forEachLine(std::string_view rest, Take take) {
+void forEachLine(std::string_view rest, Take take, char lineEnd = LineSeparator) {
   do {
-    const std::size_t separator = rest.find(LineSeparator);
+    const std::size_t separator = rest.find(lineEnd);
     take(rest.substr(0, separator));
     rest.remove_prefix(separator == std::string_view::npos ? rest.size() : separator + 1);
   } while (!rest.empty());
@@ -122,24 +122,34 @@ void writeCookieLines(CookieTextWriter& writer, std::string_view cookieLines) {
   appendOutput(writer.output, cookieLines.data(), cookieLines.size());
 }
 
-void writeShownCookie(BufferedOutput& output, std::string_view cookieText) {
+void writeShownCookie(BufferedOutput& output, std::string_view cookieText, char lineEnd) {
+  if (lineEnd == Lf) {
+    // Lines as they stand, the last one ended.
+    appendOutput(output, cookieText.data(), cookieText.size());
+    if (cookieText.empty() || cookieText.back() != Lf) appendOutput(output, &Lf, 1);
+    return;
+  }
   // "A|" is the one line A: a trailing separator ends the last line.
-  if (!cookieText.empty() && cookieText.back() == LineSeparator) cookieText.remove_suffix(1);
-  forEachLine(cookieText, [&](std::string_view line) {
-    appendOutput(output, line.data(), line.size());
-    appendOutput(output, &Lf, 1);
-  });
+  if (!cookieText.empty() && cookieText.back() == lineEnd) cookieText.remove_suffix(1);
+  forEachLine(
+      cookieText,
+      [&](std::string_view line) {
+        appendOutput(output, line.data(), line.size());
+        appendOutput(output, &Lf, 1);
+      },
+      lineEnd);
 }
 
-bool holdsPercentLine(std::string_view cookieText) {
-  if (!cookieText.empty() && cookieText.back() == LineSeparator) cookieText.remove_suffix(1);
+bool holdsPercentLine(std::string_view cookieText, char lineEnd) {
+  if (!cookieText.empty() && cookieText.back() == lineEnd) cookieText.remove_suffix(1);
   bool found = false;
-  forEachLine(cookieText, [&](std::string_view line) { found |= line == "%"; });
+  forEachLine(
+      cookieText, [&](std::string_view line) { found |= line == "%"; }, lineEnd);
   return found;
 }
 
-void writeFortuneCookie(BufferedOutput& output, std::string_view cookieText) {
-  writeShownCookie(output, cookieText);
+void writeFortuneCookie(BufferedOutput& output, std::string_view cookieText, char lineEnd) {
+  writeShownCookie(output, cookieText, lineEnd);
   appendOutput(output, "%\n", 2);
 }
 

@@ -20,14 +20,17 @@ void writeCookieText(CookieTextWriter& writer, std::string_view cookieText);
 void writeCookieLines(CookieTextWriter& writer, std::string_view cookieLines);
 
 // The lines of a cookie text as they are shown: cut at each '|', a trailing
-// '|' making no line of its own, each line ended by LF.
-void writeShownCookie(BufferedOutput& output, std::string_view cookieText);
+// '|' making no line of its own, each line ended by LF. `lineEnd` LF: a
+// fortune file's cookie, whose lines are cut at each LF.
+void writeShownCookie(BufferedOutput& output, std::string_view cookieText,
+                      char lineEnd = LineSeparator);
 
 // Whether one of the lines of a cookie text, as they are shown, is exactly
 // "%": the fortune format cannot hold such a cookie.
-bool holdsPercentLine(std::string_view cookieText);
+bool holdsPercentLine(std::string_view cookieText, char lineEnd = LineSeparator);
 
 // The same lines, then a line holding only '%'.
-void writeFortuneCookie(BufferedOutput& output, std::string_view cookieText);
+void writeFortuneCookie(BufferedOutput& output, std::string_view cookieText,
+                        char lineEnd = LineSeparator);
 
 }  // namespace tin

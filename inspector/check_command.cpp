@@ -7,9 +7,11 @@
 
 #include "formats/datafile_check.h"
 #include "formats/text_check.h"
+#include "inspector/collection_kind.h"
 #include "inspector/collection_reading.h"
 #include "inspector/command_support.h"
 #include "inspector/commands.h"
+#include "inspector/fortune_collection.h"
 #include "inspector/tincookie_run.h"
 #include "platform/console.h"
 
@@ -145,6 +147,38 @@ int checkDatafile(std::string_view name, File& file, BufferedOutput& out) {
   return problems == 0 ? SoundExitCode : NotSoundExitCode;
 }
 
+// A fortune file: its cookies counted as strfile counts them, and strfile's
+// index beside it, where there is one, against them: a stale index makes
+// fortune show pieces of other cookies.
+int checkFortuneFile(std::string_view name, BufferedOutput& out) {
+  FortuneSource source;
+  if (!openFortuneSource(name, source)) return NotSoundExitCode;
+  std::uint64_t count = 0;
+  if (!forEachFortuneCookie(name, source, [&](const std::string&) {
+        ++count;
+        return true;
+      })) {
+    return NotSoundExitCode;
+  }
+  const std::string index = strfileIndexName(name);
+  std::string verdict = "no strfile index";
+  bool sound = true;
+  if (source.header.version != 0) {
+    verdict = "strfile's index agrees";
+    if ((source.header.flags & (StrfileRandom | StrfileOrdered)) != 0) {
+      verdict = "strfile's index is shuffled or sorted: numbered in file order";
+    } else if (!source.indexed || source.header.count != count) {
+      reportProblem(index, "out of date: it counts " + std::to_string(source.header.count) +
+                               " cookies or ends elsewhere than the file; run strfile again");
+      verdict = "1 problem";
+      sound = false;
+    }
+  }
+  showSummary(out, std::string(name) + ": fortune file, " + std::to_string(count) +
+                       (count == 1 ? " cookie, " : " cookies, ") + verdict);
+  return sound ? SoundExitCode : NotSoundExitCode;
+}
+
 }  // namespace
 
 int checkFiles(const std::vector<std::string_view>& names) {
@@ -155,7 +189,13 @@ int checkFiles(const std::vector<std::string_view>& names) {
     File file;
     const DosResult opened = openFile(name, FileAccess::Read, file);
     int fileExit = NotSoundExitCode;
-    if (opened != DosResult::Ok) {
+    const KindOfCollection kind =
+        opened == DosResult::Ok ? collectionKind(name) : KindOfCollection{};
+    if (kind.kind == CollectionKind::Refused) {
+      reportProblem(name, kind.refusal);
+    } else if (kind.kind == CollectionKind::Fortune) {
+      fileExit = checkFortuneFile(name, out.output);
+    } else if (opened != DosResult::Ok) {
       reportProblem(name, openFailure(name, opened));
     } else {
       fileExit = namesDatafile(name) ? checkDatafile(name, file, out.output)

@@ -14,7 +14,9 @@
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
 #include "formats/datafile_check.h"
+#include "inspector/collection_kind.h"
 #include "inspector/command_support.h"
+#include "inspector/fortune_collection.h"
 #include "inspector/tincookie_run.h"
 
 namespace tin {
@@ -156,7 +158,7 @@ int readDatafile(std::string_view name, const CollectionVisitor& visitor) {
           }
           reportProblem(name, problem->text + ": it changes when this text is baked");
         }
-        visitor.cookie(text);
+        visitor.cookie({text});
       },
       &cookiesRead);
   if (result != DosResult::Ok) {
@@ -202,13 +204,25 @@ int readTextFile(std::string_view name, const CollectionVisitor& visitor) {
         if (visitor.leftOut) visitor.leftOut();
         continue;
       }
-      visitor.cookie(std::string_view(reinterpret_cast<const char*>(cookie->bytes.data()),
-                                      static_cast<std::size_t>(cookie->length)));
+      visitor.cookie({std::string_view(reinterpret_cast<const char*>(cookie->bytes.data()),
+                                       static_cast<std::size_t>(cookie->length))});
     }
     description = reader.description;
     (void)closeReader(reader);
     if (!firstPass) return exitCode;
   }
+}
+
+// A fortune file has no description.
+int readFortuneFile(std::string_view name, const CollectionVisitor& visitor) {
+  FortuneSource source;
+  if (!openFortuneSource(name, source)) return NotSoundExitCode;
+  if (visitor.description) visitor.description({});
+  const bool read = forEachFortuneCookie(name, source, [&](const std::string& cookie) {
+    visitor.cookie({cookie, '\n'});
+    return true;
+  });
+  return read ? SoundExitCode : NotSoundExitCode;
 }
 
 }  // namespace
@@ -251,7 +265,19 @@ DosResult forEachDatafileCookie(File& file, std::uint64_t size, const CookieHead
 }
 
 int readCollection(std::string_view name, const CollectionVisitor& visitor) {
-  return namesDatafile(name) ? readDatafile(name, visitor) : readTextFile(name, visitor);
+  const KindOfCollection kind = collectionKind(name);
+  switch (kind.kind) {
+    case CollectionKind::Datafile:
+      return readDatafile(name, visitor);
+    case CollectionKind::Fortune:
+      return readFortuneFile(name, visitor);
+    case CollectionKind::Refused:
+      reportProblem(name, kind.refusal);
+      return NotSoundExitCode;
+    case CollectionKind::CookieText:
+      break;
+  }
+  return readTextFile(name, visitor);
 }
 
 }  // namespace tin

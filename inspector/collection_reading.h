@@ -1,20 +1,29 @@
-// Every cookie of a collection, from a datafile of either layout or from a
-// cookie text file, in order, as the cookie texts TinFill stores.
+// Every cookie of a collection, from a datafile of either layout, a cookie
+// text file or a fortune file, in order: as the cookie texts TinFill stores,
+// or a fortune file's cookies as their lines.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
+#include "formats/cookie_text.h"
 #include "formats/datafile.h"
 #include "platform/file.h"
 
 namespace tin {
 
+// A cookie as its collection holds it: a cookie text ('|' after each line) or,
+// with `lineEnd` LF, a fortune file's lines, each ended as in the file.
+struct CookieView {
+  std::string_view text;
+  char lineEnd = LineSeparator;
+};
+
 struct CollectionVisitor {
   // Called once, before the first cookie.
   std::function<void(std::string_view description)> description;
-  std::function<void(std::string_view cookieText)> cookie;
+  std::function<void(CookieView cookie)> cookie;
   // Called in the place of a cookie that is reported and left out (too long
   // to bake, or lying inside a datafile's header or index), so that it still
   // counts in the cookies' numbers.
@@ -25,7 +34,7 @@ struct CollectionVisitor {
   bool judgeTrip = false;
 };
 
-// Reads the collection `name` (the kind by its name) and hands each cookie to
+// Reads the collection `name` (of the kind collectionKind finds) and hands each cookie to
 // the visitor. Reports every failure itself; a datafile is read up to its
 // first entry or body that lies outside the file. Returns the exit code:
 // a failure when anything was reported.

@@ -5,8 +5,10 @@
 
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
+#include "inspector/collection_kind.h"
 #include "inspector/collection_reading.h"
 #include "inspector/command_support.h"
+#include "inspector/fortune_collection.h"
 #include "platform/directory_listing.h"
 #include "platform/name_lookup.h"
 
@@ -38,20 +40,32 @@ bool gatherDirectory(std::string_view directory, std::vector<std::string>& names
     if (endsWithIgnoringCase(entry, DatafileExtension))
       datafiles.push_back(withoutExtension(entry));
   }
+  // strfile writes its binary index as NAME.dat beside the fortune file NAME.
+  const auto indexedBeside = [&](std::string_view fortuneFile) {
+    const std::string index = strfileIndexName(fortuneFile);
+    return std::binary_search(entries.begin(), entries.end(), index) &&
+           holdsStrfileIndex(pathInDirectory(directory, index));
+  };
   for (const std::string& entry : entries) {
     const bool datafile = endsWithIgnoringCase(entry, DatafileExtension);
-    if (!datafile && !endsWithIgnoringCase(entry, TextExtension)) continue;
+    const bool text = !datafile && endsWithIgnoringCase(entry, TextExtension);
+    if (!datafile && !text) {
+      if (indexedBeside(entry)) names.push_back(pathInDirectory(directory, entry));
+      continue;
+    }
     const bool baked =
-        !datafile && std::any_of(datafiles.begin(), datafiles.end(), [&](std::string_view base) {
+        text && std::any_of(datafiles.begin(), datafiles.end(), [&](std::string_view base) {
           return equalsIgnoringCase(base, withoutExtension(entry));
         });
-    // strfile writes its binary index as NAME.dat beside the fortune file NAME.
-    const bool fortuneIndex = !datafile && std::binary_search(entries.begin(), entries.end(),
-                                                              std::string(withoutExtension(entry)));
+    // NAME.dat beside NAME is taken for strfile's index by its name alone.
+    const bool fortuneIndex = text && std::binary_search(entries.begin(), entries.end(),
+                                                         std::string(withoutExtension(entry)));
     if (!baked && !fortuneIndex) names.push_back(pathInDirectory(directory, entry));
   }
   if (names.size() == before) {
-    reportProblem(directory, "holds no datafile (.TIN) or cookie text file (.DAT)");
+    reportProblem(directory,
+                  "holds no datafile (.TIN), cookie text file (.DAT) or fortune file with "
+                  "strfile's index beside it");
     return false;
   }
   return true;
@@ -73,7 +87,21 @@ bool gatherCollections(const std::vector<std::string_view>& paths,
 }
 
 bool summarizeCollection(std::string_view name, CollectionSummary& summary) {
-  if (namesDatafile(name)) {
+  const KindOfCollection kind = collectionKind(name);
+  if (kind.kind == CollectionKind::Refused) {
+    reportProblem(name, kind.refusal);
+    return false;
+  }
+  if (kind.kind == CollectionKind::Fortune) {
+    FortuneSource source;
+    if (!openFortuneSource(name, source) || !countFortuneCookies(name, source, summary.count)) {
+      return false;
+    }
+    summary.layout = "fortune";
+    summary.description.clear();
+    return true;
+  }
+  if (kind.kind == CollectionKind::Datafile) {
     File file;
     std::uint64_t size = 0;
     CookieHeader header;
@@ -116,14 +144,14 @@ std::uint64_t drawNumber(std::uint64_t seed, std::uint64_t count) {
 
 std::uint64_t nextSeed(std::uint64_t seed) { return seed ^ 0xD1B54A32D192ED03ull; }
 
-std::uint64_t shownLength(std::string_view cookieText) {
+std::uint64_t shownLength(std::string_view cookieText, char lineEnd) {
   std::uint64_t bytes = 0;
   std::uint64_t characters = 0;
   bool utf8 = true;
   std::size_t continuationsDue = 0;
   for (const char c : cookieText) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == LineSeparator) {
+    if (c == lineEnd || (lineEnd == '\n' && c == '\r')) {
       utf8 = utf8 && continuationsDue == 0;
       continue;
     }
@@ -148,10 +176,10 @@ std::uint64_t shownLength(std::string_view cookieText) {
   return utf8 && continuationsDue == 0 ? characters : bytes;
 }
 
-void joinShownLines(std::string_view cookieText, std::string& lines) {
-  if (!cookieText.empty() && cookieText.back() == LineSeparator) cookieText.remove_suffix(1);
+void joinShownLines(std::string_view cookieText, char lineEnd, std::string& lines) {
+  if (!cookieText.empty() && cookieText.back() == lineEnd) cookieText.remove_suffix(1);
   lines.assign(cookieText);
-  std::replace(lines.begin(), lines.end(), LineSeparator, '\n');
+  if (lineEnd != '\n') std::replace(lines.begin(), lines.end(), lineEnd, '\n');
 }
 
 }  // namespace tin

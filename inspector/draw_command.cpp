@@ -22,8 +22,8 @@ struct Candidate {
   std::vector<std::uint32_t> fitting;  // with a length filter: their numbers
 };
 
-bool fits(const DrawOptions& options, std::string_view cookieText) {
-  const std::uint64_t length = shownLength(cookieText);
+bool fits(const DrawOptions& options, CookieView cookie) {
+  const std::uint64_t length = shownLength(cookie.text, cookie.lineEnd);
   return options.filter == LengthFilter::Short ? length <= options.length : length > options.length;
 }
 
@@ -32,9 +32,9 @@ bool fits(const DrawOptions& options, std::string_view cookieText) {
 bool findFitting(const std::string& name, const DrawOptions& options, Candidate& candidate) {
   std::uint32_t number = 0;
   CollectionVisitor visitor;
-  visitor.cookie = [&](std::string_view cookieText) {
+  visitor.cookie = [&](CookieView cookie) {
     ++number;
-    if (fits(options, cookieText)) candidate.fitting.push_back(number);
+    if (fits(options, cookie)) candidate.fitting.push_back(number);
   };
   visitor.leftOut = [&] { ++number; };
   const int exitCode = readCollection(name, visitor);

@@ -42,9 +42,10 @@ struct Matcher {
 };
 
 void writeListLine(BufferedOutput& output, std::string_view name, std::uint64_t number,
-                   std::string_view cookieText) {
+                   CookieView cookie) {
   const std::string prefix = std::string(name) + ":" + std::to_string(number) + ": ";
-  const std::string_view firstLine = cookieText.substr(0, cookieText.find(LineSeparator));
+  std::string_view firstLine = cookie.text.substr(0, cookie.text.find(cookie.lineEnd));
+  if (cookie.lineEnd == '\n' && firstLine.ends_with('\r')) firstLine.remove_suffix(1);
   appendOutput(output, prefix.data(), prefix.size());
   appendOutput(output, firstLine.data(), firstLine.size());
   appendOutput(output, "\n", 1);
@@ -74,15 +75,15 @@ int findCookies(std::string_view pattern, const std::vector<std::string_view>& p
   for (const std::string& name : names) {
     std::uint64_t number = 0;
     CollectionVisitor visitor;
-    visitor.cookie = [&](std::string_view cookieText) {
+    visitor.cookie = [&](CookieView cookie) {
       ++number;
-      joinShownLines(cookieText, lines);
+      joinShownLines(cookie.text, cookie.lineEnd, lines);
       if (!matcher.matches(lines)) return;
       matched = true;
       if (options.listOnly) {
-        writeListLine(out.output, name, number, cookieText);
+        writeListLine(out.output, name, number, cookie);
       } else {
-        writeFortuneCookie(out.output, cookieText);
+        writeFortuneCookie(out.output, cookie.text, cookie.lineEnd);
       }
     };
     visitor.leftOut = [&] { ++number; };

@@ -1,6 +1,7 @@
 // show: one cookie. From a datafile it reads the header, one index entry and
-// one body, however large the file is; from a cookie text file it reads the
-// cookies up to the one asked for.
+// one body, however large the file is, and so from a fortune file through
+// strfile's index; from a cookie text file (or a fortune file without a usable
+// index) it reads the cookies up to the one asked for.
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,10 +11,12 @@
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
 #include "formats/datafile_check.h"
+#include "inspector/collection_kind.h"
 #include "inspector/collection_reading.h"
 #include "inspector/collection_sources.h"
 #include "inspector/command_support.h"
 #include "inspector/commands.h"
+#include "inspector/fortune_collection.h"
 #include "inspector/tincookie_run.h"
 #include "platform/console.h"
 
@@ -31,11 +34,12 @@ int noSuchCookie(std::string_view name, std::uint64_t number, std::uint64_t coun
 }
 
 // `which`: the file and number go to standard error first, as a line of their own.
-int showText(std::string_view name, std::uint64_t number, bool which, std::string_view cookieText) {
+int showText(std::string_view name, std::uint64_t number, bool which, std::string_view cookieText,
+             char lineEnd = LineSeparator) {
   if (which) showFailure(std::string(name) + ":" + std::to_string(number));
   StandardOutput out;
   if (!startStandardOutput(out)) return NotSoundExitCode;
-  writeShownCookie(out.output, cookieText);
+  writeShownCookie(out.output, cookieText, lineEnd);
   return finishStandardOutput(out, SoundExitCode);
 }
 
@@ -146,12 +150,51 @@ int showFromTextFile(std::string_view name, std::optional<std::uint64_t> number,
                                    static_cast<std::size_t>(cookie->length)));
 }
 
+int showFromFortuneFile(std::string_view name, std::optional<std::uint64_t> number,
+                        std::uint64_t seed, bool which) {
+  FortuneSource source;
+  if (!openFortuneSource(name, source)) return NotSoundExitCode;
+  std::uint64_t count = 0;
+  std::string cookie;
+  if (source.indexed || !number) {
+    if (!countFortuneCookies(name, source, count)) return NotSoundExitCode;
+    if (count == 0) return noSuchCookie(name, number.value_or(1), 0);
+  }
+  const std::uint64_t wanted = number ? *number : drawNumber(seed, count);
+  if (source.indexed) {
+    if (wanted < 1 || wanted > count) return noSuchCookie(name, wanted, count);
+    if (const DosResult read = readIndexedFortuneCookie(source, wanted, cookie);
+        read != DosResult::Ok) {
+      reportProblem(name, "cannot read cookie " + std::to_string(wanted) + ": " +
+                              (read == DosResult::GeneralFailure
+                                   ? std::string("strfile's index points beyond the file")
+                                   : describeFailure(read)));
+      return NotSoundExitCode;
+    }
+  } else {
+    if (!findFortuneCookie(name, source, wanted, cookie, count)) return NotSoundExitCode;
+    if (wanted < 1 || wanted > count) return noSuchCookie(name, wanted, count);
+  }
+  return showText(name, wanted, which, cookie, '\n');
+}
+
 }  // namespace
 
 int showCookie(std::string_view name, std::optional<std::uint64_t> number, std::uint64_t seed,
                bool which) {
-  return namesDatafile(name) ? showFromDatafile(name, number, seed, which)
-                             : showFromTextFile(name, number, seed, which);
+  const KindOfCollection kind = collectionKind(name);
+  switch (kind.kind) {
+    case CollectionKind::Datafile:
+      return showFromDatafile(name, number, seed, which);
+    case CollectionKind::Fortune:
+      return showFromFortuneFile(name, number, seed, which);
+    case CollectionKind::Refused:
+      reportProblem(name, kind.refusal);
+      return NotSoundExitCode;
+    case CollectionKind::CookieText:
+      break;
+  }
+  return showFromTextFile(name, number, seed, which);
 }
 
 int showNumberedCookie(std::string_view name, std::uint64_t number, bool which) {

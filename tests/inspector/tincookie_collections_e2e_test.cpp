@@ -252,7 +252,9 @@ TEST_F(TincookieCollections, ADirectoryIsNamedADirectory) {
       {{"text", "sub"}, "sub: is a directory\n"},
       {{"export", "sub"}, "sub: is a directory\n"},
       {{"import", "sub"}, "sub: is a directory\n"},
-      {{"show", "empty"}, "empty: holds no datafile (.TIN) or cookie text file (.DAT)\n"},
+      {{"show", "empty"},
+       "empty: holds no datafile (.TIN), cookie text file (.DAT) or fortune file with strfile's "
+       "index beside it\n"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = tincookie(c.arguments);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,6 +161,174 @@ TEST_F(TincookieFortune, DebiansFortuneFilesComeInWithOnlyTheUnholdableCookiesLe
     EXPECT_EQ(percent, 1u);
     EXPECT_EQ(leftOut, 35u);
   }
+}
+
+// Debian's fortune files with their strfile indexes, or nothing where they are
+// not installed.
+std::vector<std::string> debiansFortuneFiles() {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/usr/share/games/fortunes", error)) {
+    const std::string path = entry.path().string();
+    if (!entry.is_symlink() && entry.is_regular_file() && !path.ends_with(".dat") &&
+        fileExists(path + ".dat")) {
+      files.push_back(path);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::uint32_t bigEndianAt(const Bytes& bytes, std::size_t at) {
+  return (std::uint32_t{bytes.at(at)} << 24) | (std::uint32_t{bytes.at(at + 1)} << 16) |
+         (std::uint32_t{bytes.at(at + 2)} << 8) | bytes.at(at + 3);
+}
+
+// What fortune shows as cookie `number` of `file`: the bytes strfile's index
+// gives it, up to its '%' lines.
+std::string fortunesCookie(const std::string& file, const Bytes& index, std::uint32_t number) {
+  const std::string text = readFileText(file).value_or("");
+  const std::uint32_t start = bigEndianAt(index, 24 + 4 * (number - 1));
+  const std::uint32_t end = bigEndianAt(index, 24 + 4 * number);
+  std::string cookie = text.substr(start, end - start);
+  while (cookie.ends_with("%\n")) {
+    const std::size_t cut = cookie.size() - 2;
+    if (cut != 0 && cookie[cut - 1] != '\n') break;
+    cookie.resize(cut);
+  }
+  return cookie;
+}
+
+TEST_F(TincookieFortune, DebiansFortuneFilesAreCollectionsAsFortuneCountsAndShowsThem) {
+  TIN_SKIP_WITHOUT(PosixShell);  // a Linux installation
+  const std::vector<std::string> files = debiansFortuneFiles();
+  if (files.empty()) GTEST_SKIP() << "no fortune files with strfile indexes (Debian's fortunes)";
+  // list over the directory: every fortune file once, counted as strfile counted it.
+  const ProgramRun listed = tincookie({"list", "/usr/share/games/fortunes"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::map<std::string, std::uint64_t> counted;
+  std::istringstream rows(listed.out);
+  for (std::string row; std::getline(rows, row);) {
+    std::istringstream words(row);
+    std::string share, count, layout, name;
+    words >> share >> count >> layout >> name;
+    if (layout == "fortune") counted[name] = std::stoull(count);
+  }
+  EXPECT_EQ(counted.size(), files.size()) << listed.out;
+  std::mt19937_64 random(26);
+  for (const std::string& file : files) {
+    const Bytes index = readFileBytes(file + ".dat").value_or(Bytes{});
+    ASSERT_GE(index.size(), 24u) << file;
+    const std::uint32_t count = bigEndianAt(index, 4);
+    EXPECT_EQ(counted[file], count) << file;
+    // The first, the last and one between, as fortune shows them.
+    for (const std::uint32_t number :
+         {std::uint32_t{1}, count, static_cast<std::uint32_t>(random() % count + 1)}) {
+      const ProgramRun shown = tincookie({"show", "--which", file, std::to_string(number)});
+      EXPECT_EQ(shown.exitCode, 0) << file << ":" << number << shown.err;
+      EXPECT_EQ(shown.err, file + ":" + std::to_string(number) + "\n");
+      EXPECT_EQ(shown.out, fortunesCookie(file, index, number)) << file << ":" << number;
+    }
+  }
+  // A draw from the directory, and check's count.
+  const ProgramRun drawn = tincookie({"show", "--seed", "26", "/usr/share/games/fortunes"});
+  EXPECT_EQ(drawn.exitCode, 0) << drawn.err;
+  EXPECT_FALSE(drawn.out.empty());
+  const ProgramRun checked = tincookie({"check", files.front()});
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  EXPECT_EQ(checked.out, files.front() + ": fortune file, " +
+                             std::to_string(counted[files.front()]) +
+                             " cookies, strfile's index agrees\n");
+}
+
+TEST_F(TincookieFortune, FindOverAFortuneFileMatchesWhatFortuneMatches) {
+  TIN_SKIP_WITHOUT(PosixShell);
+  const std::string fortune = findProgram({"/usr/games/fortune", "/usr/bin/fortune"});
+  const std::string zippy = "/usr/share/games/fortunes/zippy";
+  if (fortune.empty() || !fileExists(zippy + ".dat")) {
+    GTEST_SKIP() << "fortune or its zippy file not installed (Debian's fortune-mod, fortunes)";
+  }
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  for (const std::string pattern : {"Yow", "PIZZA", "^I want"}) {
+    const ProgramRun found = tincookie({"find", pattern, zippy});
+    const ProgramRun matched = runForeign(fortune, {"-m", pattern, zippy}, options);
+    EXPECT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(found.out, matched.out) << pattern;
+  }
+  // -l names each cookie by the number show takes.
+  const ProgramRun listed = tincookie({"find", "-l", "Yow!  Am I having fun yet", zippy});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const std::string number = listed.out.substr(
+      zippy.size() + 1, listed.out.find(':', zippy.size() + 1) - zippy.size() - 1);
+  EXPECT_EQ(tincookie({"show", zippy, number}).out.substr(0, 25), "Yow!  Am I having fun yet");
+}
+
+// Fortune files made here, with and without strfile's index: the same cookies.
+TEST_F(TincookieFortune, AFortuneFileWithoutItsIndexReadsAlike) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> cookies;
+  };
+  const Case cases[] = {
+      {"plain", "One\n%\nTwo\nlines\n%\nThree\n", {"One\n", "Two\nlines\n", "Three\n"}},
+      // Empty cookies count for none, as strfile counts them.
+      {"empties", "%\n%\nA\n%\n%\n%\nB | bar\n%\n", {"A\n", "B | bar\n"}},
+      {"crlf", "Windows\r\n%\r\nlines\r\n%\r\n", {"Windows\r\n", "lines\r\n"}},
+      {"unended", "Last\n%\nno line end", {"Last\n", "no line end\n"}},
+      {"blank lines", "\nA\n\nB\n%\n", {"\nA\n\nB\n"}},
+  };
+  for (const Case& c : cases) {
+    writeFileText(dir.file(c.name), c.text);
+    const ProgramRun listed = tincookie({"list", c.name});
+    EXPECT_EQ(listed.exitCode, 0) << c.name << listed.err;
+    EXPECT_NE(listed.out.find(std::to_string(c.cookies.size()) + "  fortune  " + c.name),
+              std::string::npos)
+        << c.name << "\n"
+        << listed.out;
+    std::string all;
+    for (std::size_t n = 1; n <= c.cookies.size(); ++n) {
+      const ProgramRun shown = tincookie({"show", c.name, std::to_string(n)});
+      EXPECT_EQ(shown.out, c.cookies[n - 1]) << c.name << ":" << n << shown.err;
+      all += c.cookies[n - 1] + "%\n";
+    }
+    EXPECT_EQ(tincookie({"find", "", c.name}).out, all) << c.name;
+    EXPECT_EQ(tincookie({"show", c.name, std::to_string(c.cookies.size() + 1)}).exitCode, 1);
+  }
+}
+
+TEST_F(TincookieFortune, AFileOfNoKindIsRefusedWithTheReason) {
+  writeFileBytes(dir.file("picture.png"), Bytes{0x89, 'P', 'N', 'G', 0, 0, 0, 13, 'I', 'H'});
+  writeFileText(dir.file("sayings"), "A\n%\nB\n%\n");
+  writeFileBytes(dir.file("sayings.dat"),
+                 Bytes{0, 0, 0,   2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0,
+                       0, 0, '%', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 8});
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const std::string binary =
+      "picture.png: not a collection: it holds binary data (NUL bytes), and it is neither a "
+      "datafile (.TIN), a cookie text file nor a fortune file\n";
+  const std::string index =
+      "sayings.dat: strfile's index of the fortune file sayings, not a collection\n";
+  const Case cases[] = {
+      {{"show", "picture.png"}, binary},      {{"show", "picture.png", "1"}, binary},
+      {{"find", "x", "picture.png"}, binary}, {{"list", "picture.png"}, binary},
+      {{"text", "picture.png"}, binary},      {{"check", "picture.png"}, binary},
+      {{"show", "sayings.dat"}, index},       {{"list", "sayings.dat"}, index},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = tincookie(c.arguments);
+    EXPECT_NE(run.exitCode, 0) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.err, c.err) << ::testing::PrintToString(c.arguments);
+  }
+  // The fortune file with its index is a collection, in a directory too.
+  const ProgramRun listed = tincookie({"list", "."});
+  EXPECT_EQ(listed.out, "100.00%  2  fortune  ./sayings\n100.00%  2  total, 1 collection\n")
+      << listed.err;
 }
 
 }  // namespace
