@@ -45,6 +45,45 @@ bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
   return true;
 }
 
+std::string readIndexEntryOf(File& file, std::uint64_t size, const CookieHeader& header,
+                             std::uint64_t number, std::uint32_t& offset, std::size_t& length) {
+  const Layout layout = layoutOf(header);
+  const std::size_t entrySize = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
+  const std::uint64_t entryAt = indexEntryPosition(layout, static_cast<std::uint32_t>(number - 1));
+  if (entryAt + entrySize > size) {
+    return "cut short: the index entry of cookie " + std::to_string(number) +
+           " lies beyond the end; see tincookie check";
+  }
+  EncodedIndexEntry entry{};
+  if (const DosResult result = readExactly(file, entryAt, entry.data(), entrySize);
+      result != DosResult::Ok) {
+    return "cannot read: " + describeFailure(result);
+  }
+  offset = decodeU32(entry.data());
+  if (liesInsideIndex(header, offset)) {
+    return "cookie " + std::to_string(number) +
+           " lies inside its header or index; see tincookie check";
+  }
+  length = layout == Layout::Current ? decodeU16(entry.data() + 4) : entry[4];
+  if (cookieBodyPosition(header, offset) + length > size) {
+    return "cut short: the body of cookie " + std::to_string(number) +
+           " lies beyond the end; see tincookie check";
+  }
+  return {};
+}
+
+std::string readBodyOf(File& file, const CookieHeader& header, std::uint32_t offset,
+                       std::size_t length, std::string& body) {
+  body.resize(length);
+  if (const DosResult result =
+          readExactly(file, cookieBodyPosition(header, offset), body.data(), length);
+      result != DosResult::Ok) {
+    return "cannot read: " + describeFailure(result);
+  }
+  scrambleBytes(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
+  return {};
+}
+
 namespace {
 
 constexpr std::size_t WindowSize = 256 * 1024;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "formats/cookie_text.h"
@@ -49,6 +50,15 @@ DosResult forEachDatafileCookie(File& file, std::uint64_t size, const CookieHead
                                 const std::function<void(std::uint64_t number, std::uint32_t offset,
                                                          std::string_view body)>& visit,
                                 std::uint64_t* cutAt = nullptr);
+
+// Cookie `number` (1-based, at most the count) of an open datafile: its index
+// entry, then its body, unscrambled. Each gives an empty text, or what is
+// wrong as a diagnostic's text (a read failure, an entry or body beyond the
+// end, a body inside the header or index).
+std::string readIndexEntryOf(File& file, std::uint64_t size, const CookieHeader& header,
+                             std::uint64_t number, std::uint32_t& offset, std::size_t& length);
+std::string readBodyOf(File& file, const CookieHeader& header, std::uint32_t offset,
+                       std::size_t length, std::string& body);
 
 // Opens the datafile `name` and reads its header; `size` is the file's. Reports
 // a failure or a file cut short inside the header, and gives false then.

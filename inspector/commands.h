@@ -33,10 +33,16 @@ struct DrawOptions {
   bool which = false;
 };
 
+// A PATH of a draw, with the share of the draw named for it (N%), if one.
+struct DrawPath {
+  std::string_view path;
+  std::optional<std::uint32_t> percent;
+};
+
 // One cookie drawn from `seed` over every cookie of every collection the
-// paths name (a directory names its collections).
-int drawCookie(const std::vector<std::string_view>& paths, const DrawOptions& options,
-               std::uint64_t seed);
+// paths name (a directory names its collections); where a share is named or
+// `equal` is set, a collection first by its share, then a cookie in it.
+int drawCookie(const std::vector<DrawPath>& paths, const DrawOptions& options, std::uint64_t seed);
 
 struct FindOptions {
   bool ignoreCase = false;

@@ -49,47 +49,20 @@ int showFromDatafile(std::string_view name, std::optional<std::uint64_t> number,
   std::uint64_t size = 0;
   CookieHeader header;
   if (!openDatafileHeader(name, file, size, header)) return NotSoundExitCode;
-  DosResult result = DosResult::Ok;
   const std::uint64_t count = header.cookieCount;
   if (count == 0) return noSuchCookie(name, number.value_or(1), count);
   const std::uint64_t wanted = number.value_or(drawNumber(seed, count));
   if (wanted < 1 || wanted > count) return noSuchCookie(name, wanted, count);
 
-  const Layout layout = layoutOf(header);
-  const std::size_t entrySize = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
-  const std::uint64_t entryAt = indexEntryPosition(layout, static_cast<std::uint32_t>(wanted - 1));
-  EncodedIndexEntry entryBytes{};
-  if (entryAt + entrySize > size) {
-    reportProblem(name, "cut short: the index entry of cookie " + std::to_string(wanted) +
-                            " lies beyond the end; see tincookie check");
+  std::uint32_t offset = 0;
+  std::size_t length = 0;
+  std::string body;
+  std::string problem = readIndexEntryOf(file, size, header, wanted, offset, length);
+  if (problem.empty()) problem = readBodyOf(file, header, offset, length, body);
+  if (!problem.empty()) {
+    reportProblem(name, problem);
     return NotSoundExitCode;
   }
-  result = readExactly(file, entryAt, entryBytes.data(), entrySize);
-  if (result != DosResult::Ok) {
-    reportProblem(name, "cannot read: " + describeFailure(result));
-    return NotSoundExitCode;
-  }
-  const std::uint32_t offset = decodeU32(entryBytes.data());
-  if (liesInsideIndex(header, offset)) {
-    reportProblem(name, "cookie " + std::to_string(wanted) +
-                            " lies inside its header or index; see tincookie check");
-    return NotSoundExitCode;
-  }
-  const std::size_t length =
-      layout == Layout::Current ? decodeU16(entryBytes.data() + 4) : entryBytes[4];
-  const std::uint64_t bodyAt = cookieBodyPosition(header, offset);
-  if (bodyAt + length > size) {
-    reportProblem(name, "cut short: the body of cookie " + std::to_string(wanted) +
-                            " lies beyond the end; see tincookie check");
-    return NotSoundExitCode;
-  }
-  std::string body(length, '\0');
-  result = readExactly(file, bodyAt, body.data(), length);
-  if (result != DosResult::Ok) {
-    reportProblem(name, "cannot read: " + describeFailure(result));
-    return NotSoundExitCode;
-  }
-  scrambleBytes(reinterpret_cast<std::uint8_t*>(body.data()), body.size());
   return showText(name, wanted, which, body);
 }
 

@@ -7,6 +7,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <random>
@@ -254,6 +255,43 @@ std::string numberError(std::string_view what, std::string_view text) {
          std::string(text) + "'";
 }
 
+// "30%": a share of the draw, as fortune takes one before a path.
+std::optional<std::uint32_t> parsePercent(std::string_view word) {
+  if (word.size() < 2 || word.back() != '%') return std::nullopt;
+  const std::optional<std::uint64_t> value = parseNumber(word.substr(0, word.size() - 1));
+  if (!value || *value > 100) return value ? std::optional<std::uint32_t>(101) : std::nullopt;
+  return static_cast<std::uint32_t>(*value);
+}
+
+// The PATHs with the shares named before them: [N%] PATH ... Returns a usage
+// error's text, quoting what was typed, or nothing.
+std::optional<std::string> readShares(const std::vector<std::string_view>& operands,
+                                      std::vector<DrawPath>& paths) {
+  std::uint32_t sum = 0;
+  std::string typed;
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    const std::optional<std::uint32_t> percent = parsePercent(operands[i]);
+    if (!percent) {
+      paths.push_back({operands[i], std::nullopt});
+      continue;
+    }
+    if (i + 1 == operands.size() || parsePercent(operands[i + 1])) {
+      return "a share without a PATH: '" + std::string(operands[i]) + "'";
+    }
+    sum += *percent;
+    typed += (typed.empty() ? "'" : " '") + std::string(operands[i]) + "'";
+    if (sum > 100) return "shares over 100%: " + typed;
+    paths.push_back({operands[++i], percent});
+  }
+  const bool allNamed = std::all_of(paths.begin(), paths.end(),
+                                    [](const DrawPath& path) { return path.percent.has_value(); });
+  if (!typed.empty() && allNamed && sum != 100) {
+    return "shares that come to " + std::to_string(sum) +
+           "% with no PATH left to take the rest: " + typed;
+  }
+  return std::nullopt;
+}
+
 int runShow(const Arguments& arguments) {
   if (arguments.operands.empty()) return usageError("show takes a FILE and at most one NUMBER");
   std::uint64_t seed = 0;
@@ -274,6 +312,9 @@ int runShow(const Arguments& arguments) {
   options.filter = arguments.shortOnly  ? LengthFilter::Short
                    : arguments.longOnly ? LengthFilter::Long
                                         : LengthFilter::None;
+  if (arguments.length && options.filter == LengthFilter::None) {
+    return usageError("--length goes with --short or --long");
+  }
   if (arguments.length) {
     const std::optional<std::uint64_t> parsed = parseNumber(*arguments.length);
     if (!parsed) return usageError(numberError("length", *arguments.length));
@@ -300,7 +341,11 @@ int runShow(const Arguments& arguments) {
       arguments.operands.size() > 2 &&
       arguments.operands.back().find_first_not_of("0123456789") == std::string_view::npos;
   if (numberAmongPaths) return usageError("a cookie NUMBER goes with one FILE only");
-  return drawCookie(arguments.operands, options, seed);
+  std::vector<DrawPath> paths;
+  if (const std::optional<std::string> error = readShares(arguments.operands, paths)) {
+    return usageError(*error);
+  }
+  return drawCookie(paths, options, seed);
 }
 
 int runFind(const Arguments& arguments) {

@@ -4,6 +4,7 @@
 // strfile's index and a subdirectory that do not count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -137,6 +138,168 @@ TEST_F(DrawShares, EqualGivesEachCollectionTheSameShareAndPlainDrawsEveryCookieA
   for (int n = 1; n <= 2; ++n)
     even[in(".", "more.dat") + ":" + std::to_string(n) + "\n"] = Draws / 10.0;
   EXPECT_LT(chiSquare(cookies, even), 27.88) << ::testing::PrintToString(cookies);
+}
+
+// strfile's index of a fortune file, as strfile writes it: plain, offsets
+// after each run of '%' lines, the last the file's size.
+Bytes strfileIndexOf(const std::string& text) {
+  std::vector<std::uint32_t> offsets{0};
+  std::uint32_t count = 0;
+  std::size_t at = 0;
+  std::size_t cookieStart = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    if (text.substr(at, end - at) == "%\n") {
+      if (at > cookieStart) {
+        ++count;
+        offsets.push_back(static_cast<std::uint32_t>(end));
+      } else {
+        offsets.back() = static_cast<std::uint32_t>(end);
+      }
+      cookieStart = end;
+    }
+    at = end;
+  }
+  if (text.size() > cookieStart) {
+    ++count;
+    offsets.push_back(static_cast<std::uint32_t>(text.size()));
+  }
+  Bytes index;
+  const auto put = [&](std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      index.push_back(static_cast<std::uint8_t>(value >> shift));
+  };
+  for (const std::uint32_t value : {2u, count, 0u, 0u, 0u}) put(value);
+  index.insert(index.end(), {'%', 0, 0, 0});
+  for (const std::uint32_t offset : offsets) put(offset);
+  return index;
+}
+
+TEST_F(DrawShares, NamedSharesDrawAsNamedTheRestByCountOrEqually) {
+  constexpr int Draws = 1200;
+  // A fortune file with its index beside it: a third kind of collection.
+  const std::string sayings = "One\n%\nTwo\n%\nThree\n%\nFour\n";
+  makeDirectory(dir.file("fortunes"));
+  writeFileText(dir.file("fortunes/sayings"), sayings);
+  writeFileBytes(dir.file("fortunes/sayings.dat"), strfileIndexOf(sayings));
+  const std::string fortunes = in("fortunes", "sayings");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::map<std::string, double> shares;
+  };
+  const Case cases[] = {
+      // 50% and 20% named, the rest (30%) to more.dat alone.
+      {{"50%", "OLD.TIN", "20%", "FUN.TIN", "more.dat"},
+       {{"OLD.TIN", 0.5}, {"FUN.TIN", 0.2}, {"more.dat", 0.3}}},
+      // The rest, 75%, by cookie count: FUN.TIN 5, the fortune file 4, more.dat 2 of 11.
+      {{"FUN.TIN", "25%", "OLD.TIN", "fortunes", "more.dat"},
+       {{"OLD.TIN", 0.25},
+        {"FUN.TIN", 0.75 * 5 / 11},
+        {fortunes, 0.75 * 4 / 11},
+        {"more.dat", 0.75 * 2 / 11}}},
+      // --equal: the rest in equal parts.
+      {{"--equal", "40%", "more.dat", "FUN.TIN", "OLD.TIN", "fortunes"},
+       {{"more.dat", 0.4}, {"FUN.TIN", 0.2}, {"OLD.TIN", 0.2}, {fortunes, 0.2}}},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, int> seen;
+    for (int seed = 0; seed < Draws / 3; ++seed) {
+      std::vector<std::string> arguments{"--seed", std::to_string(seed)};
+      arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+      const std::string which = draw(arguments).first;
+      ++seen[which.substr(0, which.find(':'))];
+    }
+    std::map<std::string, double> expected;
+    for (const auto& [name, share] : c.shares) expected[name] = share * (Draws / 3);
+    // p = 0.001 for 2 and 3 degrees of freedom.
+    EXPECT_LT(chiSquare(seen, expected), c.shares.size() == 3 ? 13.82 : 16.27)
+        << ::testing::PrintToString(c.arguments) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen.size(), c.shares.size()) << ::testing::PrintToString(seen);
+  }
+}
+
+TEST_F(TincookieCollections, SharesThatCannotBeAreUsageErrorsQuotingWhatWasTyped) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"60%", "FUN.TIN", "50%", "OLD.TIN"}, "shares over 100%: '60%' '50%'"},
+      {{"FUN.TIN", "101%", "OLD.TIN"}, "shares over 100%: '101%'"},
+      {{"FUN.TIN", "30%"}, "a share without a PATH: '30%'"},
+      {{"30%", "40%", "FUN.TIN"}, "a share without a PATH: '30%'"},
+      {{"30%", "FUN.TIN", "60%", "OLD.TIN"},
+       "shares that come to 90% with no PATH left to take the rest: '30%' '60%'"},
+      {{"--length", "10", "FUN.TIN"}, "--length goes with --short or --long"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    std::vector<std::string> words{"show"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const ProgramRun run = tincookie(words);
+    EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "tincookie: " + error + "\nTry 'tincookie --help'.\n");
+  }
+}
+
+// A draw with a length filter judges the cookie drawn and draws again: every
+// cookie that fits as likely as any other, whatever kind of collection holds
+// it and whether its stored length decides or its body must be read.
+TEST_F(DrawShares, ShortDrawsEveryCookieThatFitsAlike) {
+  constexpr int Draws = 600;
+  // --length 12: fits by their stored length ("Tiny", "Tea|cups"), by
+  // their shown length only (UTF-8, and a fortune file's lines), not at all.
+  writeFileText(dir.file("mixed.dat"),
+                "Tiny\r\n\r\nTea\r\ncups\r\n\r\n\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\r\n\r\nFar too long to be short\r\n\r\n");
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  ASSERT_EQ(runProgram(TINFILL_PATH, {"mixed"}, options).exitCode, 0);
+  ASSERT_TRUE(fileExists(dir.file("MIXED.TIN")));
+  const std::string sayings = "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n%\nLonger than twelve\n%\nok\n";
+  writeFileText(dir.file("sayings"), sayings);
+  writeFileBytes(dir.file("sayings.dat"), strfileIndexOf(sayings));
+  std::map<std::string, int> seen;
+  for (int seed = 0; seed < Draws; ++seed) {
+    ++seen[draw({"--short", "--length", "12", "--seed", std::to_string(seed), "MIXED.TIN",
+                 "sayings"})
+               .first];
+  }
+  std::map<std::string, double> expected;
+  for (const char* which :
+       {"MIXED.TIN:1\n", "MIXED.TIN:2\n", "MIXED.TIN:3\n", "sayings:1\n", "sayings:3\n"}) {
+    expected[which] = Draws / 5.0;
+  }
+  EXPECT_LT(chiSquare(seen, expected), 18.47) << ::testing::PrintToString(seen);  // 4 df
+  EXPECT_EQ(seen.size(), 5u) << ::testing::PrintToString(seen);
+}
+
+TEST_F(TincookieCollections, AFilteredDrawReadsTheCookieDrawnAndFindsARareOne) {
+  // The last body cut off: a draw that reads every cookie reports it; one
+  // that judges the cookies drawn does not come near it. Pinned: the seeds
+  // draw these cookies, which fit at once.
+  Bytes baked = bake(
+      "%Sizes\r\n\r\nShort one\r\n\r\nA second short\r\n\r\n"
+      "A cookie far longer than the twenty characters\r\n\r\nCut\r\n\r\n");
+  baked.resize(baked.size() - 2);
+  writeFileBytes(dir.file("CUT.TIN"), baked);
+  const std::pair<std::string, std::string> pinned[] = {
+      {"1", "CUT.TIN:2\n"}, {"2", "CUT.TIN:1\n"}, {"3", "CUT.TIN:2\n"}, {"6", "CUT.TIN:1\n"}};
+  for (const auto& [seed, which] : pinned) {
+    const ProgramRun run =
+        tincookie({"show", "--which", "--short", "--length", "20", "--seed", seed, "CUT.TIN"});
+    EXPECT_EQ(run.exitCode, 0) << seed;
+    EXPECT_EQ(run.err, which) << seed;
+  }
+  // One cookie in 10,000 fits: after 64 draws that miss, every cookie is read.
+  std::string many = "%Many\r\n\r\n";
+  for (int i = 0; i < 10000; ++i) {
+    many += i == 7321 ? "Rare\r\n\r\n" : "Cookie number " + std::to_string(i) + " of many\r\n\r\n";
+  }
+  bake(many);
+  for (const std::string seed : {"1", "2"}) {
+    const ProgramRun run =
+        tincookie({"show", "--which", "--short", "--length", "4", "--seed", seed, "FUN.TIN"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Rare\n");
+    EXPECT_EQ(run.err, "FUN.TIN:7322\n");
+  }
 }
 
 TEST_F(TincookieCollections, LengthFiltersKeepCookiesAtTheBoundary) {
