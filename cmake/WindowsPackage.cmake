@@ -4,6 +4,9 @@
 # signals, no man, no chmod).
 install(TARGETS TinFill UNTIN tincookie RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+# The samples, where tincookie looks last for collections: examples\ beside the programs.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/fun.dat ${PROJECT_SOURCE_DIR}/examples/OLD.TIN
+        DESTINATION examples)
 file(GLOB tinDocuments CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${tinDocuments} DESTINATION docs)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)

@@ -9,7 +9,11 @@
 #include "inspector/collection_reading.h"
 #include "inspector/command_support.h"
 #include "inspector/fortune_collection.h"
+#include "platform/collection_path.h"
+#include "platform/console.h"
 #include "platform/directory_listing.h"
+#include "platform/file.h"
+#include "platform/host_paths.h"
 #include "platform/name_lookup.h"
 
 namespace tin {
@@ -27,10 +31,11 @@ std::string_view withoutExtension(std::string_view name) {
   return name.substr(0, name.size() - TextExtension.size());
 }
 
-bool gatherDirectory(std::string_view directory, std::vector<std::string>& names) {
+// `quiet`: a directory of the default path, which may hold nothing.
+bool gatherDirectory(std::string_view directory, std::vector<std::string>& names, bool quiet) {
   std::vector<std::string> entries;
   if (const DosResult listed = listFiles(directory, entries); listed != DosResult::Ok) {
-    reportProblem(directory, "cannot list: " + describeFailure(listed));
+    if (!quiet) reportProblem(directory, "cannot list: " + describeFailure(listed));
     return false;
   }
   std::sort(entries.begin(), entries.end());
@@ -63,6 +68,7 @@ bool gatherDirectory(std::string_view directory, std::vector<std::string>& names
     if (!baked && !fortuneIndex) names.push_back(pathInDirectory(directory, entry));
   }
   if (names.size() == before) {
+    if (quiet) return false;
     reportProblem(directory,
                   "holds no datafile (.TIN), cookie text file (.DAT) or fortune file with "
                   "strfile's index beside it");
@@ -73,17 +79,74 @@ bool gatherDirectory(std::string_view directory, std::vector<std::string>& names
 
 }  // namespace
 
+std::size_t gatherFromDirectory(std::string_view directory, std::vector<std::string>& names) {
+  const std::size_t before = names.size();
+  if (namesDirectory(directory)) (void)gatherDirectory(directory, names, true);
+  return names.size() - before;
+}
+
 bool gatherCollections(const std::vector<std::string_view>& paths,
                        std::vector<std::string>& names) {
+  if (paths.empty()) {
+    const CollectionPath searched = collectionPath();
+    for (const std::string& directory : searched.directories) {
+      (void)gatherFromDirectory(directory, names);
+    }
+    if (!names.empty()) return true;
+    std::string where;
+    for (const std::string& directory : searched.directories) {
+      where += (where.empty() ? "" : ", ") + directory;
+    }
+    showFailure("tincookie: no collections in " +
+                (searched.fromEnvironment ? std::string(CollectionPathVariable) + " (" + where + ")"
+                                          : where) +
+                "; name a PATH, or see FILES in the manual");
+    return false;
+  }
   bool listed = true;
   for (const std::string_view path : paths) {
     if (namesDirectory(path)) {
-      listed = gatherDirectory(path, names) && listed;
+      listed = gatherDirectory(path, names, false) && listed;
     } else {
-      names.emplace_back(path);
+      names.push_back(resolveCollectionName(path));
     }
   }
   return listed;
+}
+
+std::string resolveCollectionName(std::string_view name) {
+  const bool bare = std::none_of(name.begin(), name.end(), isPathSeparator);
+  File file;
+  if (!bare || name.empty() || openFile(name, FileAccess::Read, file) == DosResult::Ok ||
+      namesDirectory(name)) {
+    return std::string(name);
+  }
+  const std::string base(name);
+  for (const std::string& directory : collectionPath().directories) {
+    std::vector<std::string> entries;
+    if (!namesDirectory(directory) || listFiles(directory, entries) != DosResult::Ok) continue;
+    std::sort(entries.begin(), entries.end());
+    const auto named = [&](const std::string& wanted) -> const std::string* {
+      for (const std::string& entry : entries) {
+        if (equalsIgnoringCase(entry, wanted)) return &entry;
+      }
+      return nullptr;
+    };
+    // The last is a fortune file only: a README of that name is none.
+    const std::string wanted[] = {base + std::string(DatafileExtension),
+                                  base + std::string(TextExtension), base};
+    for (std::size_t i = 0; i < std::size(wanted); ++i) {
+      const std::string* entry = named(wanted[i]);
+      if (entry == nullptr) continue;
+      const std::string path = pathInDirectory(directory, *entry);
+      const CollectionKind kind = collectionKind(path).kind;
+      if (i + 1 == std::size(wanted) ? kind == CollectionKind::Fortune
+                                     : kind != CollectionKind::Refused) {
+        return path;
+      }
+    }
+  }
+  return base;
 }
 
 bool summarizeCollection(std::string_view name, CollectionSummary& summary) {

@@ -17,7 +17,20 @@ namespace tin {
 // directory); the index itself does not count. Reports a directory that cannot
 // be listed or holds no collection, and gives false then; the other paths are
 // still gathered.
+// No paths: the collections of every directory of the collection path that
+// exists; none at all is reported. A bare name that is no file is looked up
+// there (resolveCollectionName).
 bool gatherCollections(const std::vector<std::string_view>& paths, std::vector<std::string>& names);
+
+// The collections directly in one directory of the collection path, quietly
+// (a directory that does not exist holds none); how many were added.
+std::size_t gatherFromDirectory(std::string_view directory, std::vector<std::string>& names);
+
+// A name without a directory part that is no file or directory here: the
+// first of NAME.TIN, NAME.DAT and the fortune file NAME (any case) in the
+// directories of the collection path. Any other name, or one found nowhere,
+// as it is.
+std::string resolveCollectionName(std::string_view name);
 
 struct CollectionSummary {
   std::uint64_t count = 0;  // cookies, numbered as show numbers them

@@ -251,9 +251,14 @@ int drawCookie(const std::vector<DrawPath>& paths, const DrawOptions& options, s
   bool whole = true;
   std::size_t named = 0;
   std::string onlyName;  // of the one collection named, if one
-  for (const DrawPath& path : paths) {
+  // No PATH: the collection path's, as one PATH without a share.
+  const std::vector<DrawPath> searched(paths.empty() ? 1 : 0);
+  for (const DrawPath& path : paths.empty() ? searched : paths) {
     std::vector<std::string> names;
-    whole = gatherCollections({path.path}, names) && whole;
+    whole = gatherCollections(paths.empty() ? std::vector<std::string_view>{}
+                                            : std::vector<std::string_view>{path.path},
+                              names) &&
+            whole;
     for (std::string& name : names) {
       Candidate candidate;
       CollectionSummary summary;

@@ -9,7 +9,9 @@
 #include "inspector/command_support.h"
 #include "inspector/commands.h"
 #include "inspector/tincookie_run.h"
+#include "platform/collection_path.h"
 #include "platform/console.h"
+#include "platform/directory_listing.h"
 
 namespace tin {
 namespace {
@@ -24,11 +26,28 @@ std::string padLeft(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+// Without a PATH: the collections of the collection path, and where it looked.
+bool gatherSearched(std::vector<std::string>& names, std::vector<std::string>& looked) {
+  const CollectionPath searched = collectionPath();
+  looked.push_back(searched.fromEnvironment
+                       ? "Looked in " + std::string(CollectionPathVariable) + ":"
+                       : "Looked in (" + std::string(CollectionPathVariable) + " is not set):");
+  for (const std::string& directory : searched.directories) {
+    const std::size_t found = gatherFromDirectory(directory, names);
+    looked.push_back("  " + directory + ": " +
+                     (!namesDirectory(directory) ? std::string("no such directory")
+                      : found == 1               ? std::string("1 collection")
+                                                 : std::to_string(found) + " collections"));
+  }
+  return !names.empty();
+}
+
 }  // namespace
 
 int listCollections(const std::vector<std::string_view>& paths, bool equal) {
   std::vector<std::string> names;
-  bool whole = gatherCollections(paths, names);
+  std::vector<std::string> looked;
+  bool whole = paths.empty() ? gatherSearched(names, looked) : gatherCollections(paths, names);
   struct Row {
     std::string name;
     CollectionSummary summary;
@@ -66,6 +85,7 @@ int listCollections(const std::vector<std::string_view>& paths, bool equal) {
   }
   showLine(percent(total > 0 ? 1.0 : 0.0) + "  " + std::to_string(total) + "  total, " +
            std::to_string(rows.size()) + (rows.size() == 1 ? " collection" : " collections"));
+  for (const std::string& line : looked) showLine(line);
   return whole ? SoundExitCode : NotSoundExitCode;
 }
 

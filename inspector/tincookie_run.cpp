@@ -17,6 +17,7 @@
 
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
+#include "inspector/collection_sources.h"
 #include "inspector/commands.h"
 #include "platform/console.h"
 #include "platform/host_help.h"
@@ -29,9 +30,9 @@ constexpr std::string_view UsageLines[] = {
     "Usage: tincookie check FILE...",
     "       tincookie show [--seed N] [--which] FILE [NUMBER]",
     "       tincookie show [--seed N] [--equal] [--short | --long] [--length N]",
-    "                      [--which] PATH...",
-    "       tincookie find [-i] [-F] [-l] PATTERN PATH...",
-    "       tincookie list [--equal] PATH...",
+    "                      [--which] [[N%] PATH]...",
+    "       tincookie find [-i] [-F] [-l] PATTERN [PATH]...",
+    "       tincookie list [--equal] [PATH]...",
     "       tincookie text FILE",
     "       tincookie import [--fortune | --paragraphs] [--description TEXT] [--strict] FILE",
     "       tincookie export FILE",
@@ -40,9 +41,9 @@ constexpr std::string_view UsageLines[] = {
     "check   find what baking a cookie text file would lose or change; check that a",
     "        datafile is whole",
     "show    one cookie (1-based NUMBER, or drawn at random from every cookie of every",
-    "        PATH; --equal: every file equally likely); --short/--long: only cookies of",
-    "        at most/more than --length characters (160); --which: its file and number",
-    "        on standard error",
+    "        PATH; N% before a PATH: its share, the rest by cookie count; --equal: the",
+    "        rest in equal shares); --short/--long: only cookies of at most/more than",
+    "        --length characters (160); --which: its file and number on standard error",
     "find    every cookie that matches PATTERN (an extended regular expression; -F a",
     "        fixed string; -i ignoring case), in the fortune format; -l: FILE:NUMBER:",
     "        and its first line",
@@ -52,10 +53,14 @@ constexpr std::string_view UsageLines[] = {
     "        input) as a cookie text file",
     "export  the collection in the fortune format, for strfile and fortune",
     "",
-    "A FILE whose name ends in .TIN (any case) is a cookie datafile, any other a cookie",
-    "text file. A PATH may also be a directory: its .TIN and .DAT files. Output goes to",
-    "standard output. Exit status: 0 success, 1 not there or not sound (find: nothing",
-    "matched), 2 usage error (find: also a file that could not be read).",
+    "A FILE whose name ends in .TIN (any case) is a cookie datafile, .DAT a cookie text",
+    "file; any other a fortune file (cookies between lines of only '%') or, without",
+    "such lines, a cookie text file. A PATH may also be a directory: its .TIN and .DAT",
+    "files and its fortune files with strfile's index. Without a PATH: the directories",
+    "of TINCOOKIE_PATH, else the default ones (see the manual); a bare NAME that is no",
+    "file is looked up there. Output goes to standard output. Exit status: 0 success,",
+    "1 not there or not sound (find: nothing matched), 2 usage error (find: also a file",
+    "that could not be read).",
 };
 constexpr ManualPage ManualPages[] = {{"tincookie", 1}, {"tincookie", 5}};
 
@@ -293,7 +298,6 @@ std::optional<std::string> readShares(const std::vector<std::string_view>& opera
 }
 
 int runShow(const Arguments& arguments) {
-  if (arguments.operands.empty()) return usageError("show takes a FILE and at most one NUMBER");
   std::uint64_t seed = 0;
   if (arguments.seed) {
     const std::optional<std::uint64_t> parsed = parseNumber(*arguments.seed);
@@ -330,7 +334,8 @@ int runShow(const Arguments& arguments) {
     if (arguments.equal || arguments.shortOnly || arguments.longOnly || arguments.length) {
       return usageError("a cookie NUMBER takes no --equal, --short, --long or --length");
     }
-    return showNumberedCookie(arguments.operands[0], *number, arguments.which);
+    return showNumberedCookie(resolveCollectionName(arguments.operands[0]), *number,
+                              arguments.which);
   }
   for (std::size_t i = 1; i < arguments.operands.size(); ++i) {
     if (isNegativeNumber(arguments.operands[i])) {
@@ -349,8 +354,7 @@ int runShow(const Arguments& arguments) {
 }
 
 int runFind(const Arguments& arguments) {
-  if (arguments.operands.size() < 2)
-    return usageError("find takes a PATTERN and at least one PATH");
+  if (arguments.operands.empty()) return usageError("find takes a PATTERN and PATHs");
   FindOptions options;
   options.ignoreCase = arguments.ignoreCase;
   options.fixedString = arguments.fixedString;
@@ -414,7 +418,6 @@ int runTincookie(int argc, char** argv) {
   if (command == "show") return runShow(arguments);
   if (command == "find") return runFind(arguments);
   if (command == "list") {
-    if (arguments.operands.empty()) return usageError("list takes at least one PATH");
     return listCollections(arguments.operands, arguments.equal);
   }
   if (command == "import") return runImport(arguments);

@@ -430,6 +430,71 @@ TEST_F(TincookieCollections, ADirectoryIsNamedADirectory) {
   EXPECT_EQ(shown.err, "FUN.TIN:2\n");
 }
 
+// Without a PATH the collection path is searched: TINCOOKIE_PATH, else the
+// user's own directory; a bare name is looked up there.
+TEST_F(TincookieCollections, TheCollectionPathServesCommandsWithoutAPath) {
+  const bool windows = hostSeparator() == '\\';
+  makeDirectory(dir.file("first"));
+  makeDirectory(dir.file("second"));
+  writeFileText(dir.file("first/only.dat"), "First\r\n\r\n");
+  const std::string sayings = "Yow\n%\nAre we having fun yet\n%\n";
+  writeFileText(dir.file("second/zippy"), sayings);
+  writeFileBytes(dir.file("second/zippy.dat"), strfileIndexOf(sayings));
+  writeFileText(dir.file("second/NOTES"), "not a collection\n");
+  const std::string first = dir.file("first");
+  const std::string second = dir.file("second");
+  ProgramOptions options;
+  options.workingDirectory = dir.path();
+  options.outputIsData = true;
+  options.environment = {"TINCOOKIE_PATH=" + first + (windows ? ";" : ":") + second};
+  const auto run = [&](const std::vector<std::string>& arguments) {
+    return runProgram(TINCOOKIE_PATH, arguments, options);
+  };
+  const std::string zippy = in(second, "zippy");
+  // A bare name found in the second directory; one that is a file here is that file.
+  ProgramRun shown = run({"show", "--which", "zippy", "2"});
+  EXPECT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(shown.out, "Are we having fun yet\n");
+  EXPECT_EQ(shown.err, zippy + ":2\n");
+  EXPECT_EQ(run({"show", "ONLY"}).out, "First\n");
+  EXPECT_EQ(run({"find", "-l", "Yow", "zippy"}).out, zippy + ":1: Yow\n");
+  EXPECT_NE(run({"show", "NOTES"}).exitCode, 0);  // no fortune file, no collection
+  // Nothing named: every collection of both directories.
+  std::set<std::string> drawn;
+  for (int seed = 0; seed < 12; ++seed) {
+    drawn.insert(run({"show", "--which", "--seed", std::to_string(seed)}).err);
+  }
+  EXPECT_EQ(drawn, (std::set<std::string>{in(first, "only.dat") + ":1\n", zippy + ":1\n",
+                                          zippy + ":2\n"}));
+  EXPECT_EQ(run({"find", "fun"}).out, "Are we having fun yet\n%\n");
+  options.outputIsData = false;
+  const ProgramRun listed = run({"list"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("100.00%  3  total, 2 collections\nLooked in TINCOOKIE_PATH:\n  " +
+                            first + ": 1 collection\n  " + second + ": 1 collection\n"),
+            std::string::npos)
+      << listed.out;
+  // Without TINCOOKIE_PATH: the user's own directory.
+  const std::string own = windows ? dir.file("tincookie") : dir.file(".local/share/tincookie");
+  if (!windows) {
+    makeDirectory(dir.file(".local"));
+    makeDirectory(dir.file(".local/share"));
+  }
+  makeDirectory(own);
+  writeFileText(own + "/mine.dat", "Mine\r\n\r\n");
+  options.environment = {"TINCOOKIE_PATH=", "XDG_DATA_HOME=", "HOME=" + dir.path(),
+                         "LOCALAPPDATA=" + dir.path()};
+  options.outputIsData = true;
+  EXPECT_EQ(run({"show"}).out, "Mine\n");
+  EXPECT_EQ(run({"show", "mine", "1"}).out, "Mine\n");
+  // Nowhere to look: said so.
+  options.environment = {"TINCOOKIE_PATH=" + dir.file("none")};
+  const ProgramRun nothing = run({"show"});
+  EXPECT_EQ(nothing.exitCode, 1);
+  EXPECT_EQ(nothing.err, "tincookie: no collections in TINCOOKIE_PATH (" + dir.file("none") +
+                             "); name a PATH, or see FILES in the manual\n");
+}
+
 TEST_F(TincookieCollections, AReaderThatGoesAwayEndsItQuietly) {
   TIN_SKIP_WITHOUT(PosixShell);
   // Far more than a pipe holds, so that writes go on after the reader has left.
