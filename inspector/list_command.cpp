@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/display_width.h"
 #include "inspector/collection_sources.h"
 #include "inspector/command_support.h"
 #include "inspector/commands.h"
@@ -67,7 +68,8 @@ int listCollections(const std::vector<std::string_view>& paths, bool equal) {
   }
   const std::size_t width = std::to_string(total).size();
   std::size_t nameWidth = 0;
-  for (const Row& row : rows) nameWidth = std::max(nameWidth, row.name.size());
+  // Columns, not bytes: a name with an accented letter or CJK characters lines up.
+  for (const Row& row : rows) nameWidth = std::max(nameWidth, displayWidth(row.name));
   for (const Row& row : rows) {
     const std::uint64_t count = row.summary.count;
     const double share = count == 0 ? 0.0
@@ -79,7 +81,7 @@ int listCollections(const std::vector<std::string_view>& paths, bool equal) {
     std::string line = percent(share) + "  " + padLeft(std::to_string(count), width) + "  " +
                        padLeft(std::string(row.summary.layout), 7) + "  " + row.name;
     if (!description.empty()) {
-      line += std::string(nameWidth - row.name.size() + 2, ' ') + description;
+      line += std::string(nameWidth - displayWidth(row.name) + 2, ' ') + description;
     }
     showLine(line);
   }

@@ -404,6 +404,21 @@ TEST_F(TincookieCollections, ListShowsEachCollectionsShareAndTheTotal) {
                 "100.00%  6  total, 2 collections\n");
 }
 
+TEST_F(TincookieCollections, ListLinesUpNamesByTheColumnsTheyTake) {
+  makeDirectory(dir.file("names"));
+  // Four columns each: the accented letter takes one, each CJK character two.
+  writeFileText(dir.file("names/CAF\xC3\xA9.dat"), "%Coffee\r\n\r\nBlack\r\n\r\n");
+  writeFileText(dir.file("names/\xE6\x97\xA5\xE6\x9C\xAC.dat"), "%Japan\r\n\r\nSun\r\n\r\n");
+  writeFileText(dir.file("names/abcd.dat"), "%Plain\r\n\r\nA\r\n\r\n");
+  const ProgramRun run = tincookie({"list", "names"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string names = "names" + std::string(1, hostSeparator());
+  EXPECT_EQ(run.out, " 33.33%  1     text  " + names + "CAF\xC3\xA9.dat  Coffee\n" +
+                         " 33.33%  1     text  " + names + "abcd.dat  Plain\n" +
+                         " 33.33%  1     text  " + names + "\xE6\x97\xA5\xE6\x9C\xAC.dat  Japan\n" +
+                         "100.00%  3  total, 3 collections\n");
+}
+
 TEST_F(TincookieCollections, ADirectoryIsNamedADirectory) {
   struct Case {
     std::vector<std::string> arguments;
