@@ -2,13 +2,14 @@
 # Runs the README's quick start as a newcomer pastes it: the code block under
 # "## Quick start", taken from README.md itself so that the two cannot drift,
 # line by line in a fresh temporary directory, with the installed programs
-# first on the PATH (and /usr/games last, where Debian puts fortune). Any line
+# first on the PATH (and root's PATH, without /usr/games, where Debian puts
+# fortune: the block must reach it itself). Any line
 # that fails stops the run. Then checks what the lines should have made.
 # Usage: run_quick_start.sh <README.md> [<cmake> <build dir>]
 #   Alone, it runs the programs installed on the PATH (the Debian package).
-#   With a build tree, it installs that into a scratch prefix first; the block's
-#   /usr/share/doc/tinfill (the package's folder of examples) then becomes the
-#   prefix's share/doc/tinfill. Exits 77 (skipped) where fortune-mod is missing.
+#   With a build tree, it installs that into a scratch prefix first, and the
+#   block finds the examples under that prefix as it would under any other.
+#   Exits 77 (skipped) where fortune-mod is missing.
 set -euo pipefail
 readme=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 cmake=${2:-}
@@ -26,9 +27,9 @@ block=$(awk '
   inCode { print }' "$readme")
 [ -n "$block" ] || fail "no \`\`\`sh block under '## Quick start' in $readme"
 
-export PATH="$PATH:/usr/games"
+export PATH="${PATH//:\/usr\/games/}"
 for program in strfile fortune; do
-  command -v "$program" > /dev/null ||
+  PATH="$PATH:/usr/games" command -v "$program" > /dev/null ||
     { echo "quick start: skipped: $program is not installed (Debian: fortune-mod)"; exit 77; }
 done
 
@@ -39,7 +40,6 @@ if [ -n "$cmake" ]; then
   "$cmake" --install "$build" --prefix "$prefix" > "$scratch/install.log" 2>&1 ||
     { cat "$scratch/install.log" >&2; fail "cmake --install"; }
   export PATH="$prefix/bin:$PATH"
-  block=${block//\/usr\/share\/doc\/tinfill/$prefix\/share\/doc\/tinfill}
 fi
 for program in TinFill UNTIN tincookie; do
   command -v "$program" > /dev/null || fail "$program is not on the PATH ($PATH)"
