@@ -151,6 +151,7 @@ std::string resolveCollectionName(std::string_view name) {
 
 bool summarizeCollection(std::string_view name, CollectionSummary& summary) {
   const KindOfCollection kind = collectionKind(name);
+  summary.kind = kind.kind;
   if (kind.kind == CollectionKind::Refused) {
     reportProblem(name, kind.refusal);
     return false;

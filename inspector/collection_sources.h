@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "inspector/collection_kind.h"
+
 namespace tin {
 
 // A file names itself. A directory names the datafiles (.TIN), cookie text
@@ -35,6 +37,7 @@ std::string resolveCollectionName(std::string_view name);
 struct CollectionSummary {
   std::uint64_t count = 0;  // cookies, numbered as show numbers them
   std::string_view layout;  // "current", "earlier", "text" or "fortune"
+  CollectionKind kind = CollectionKind::CookieText;
   std::string description;
 };
 

@@ -268,7 +268,7 @@ int drawCookie(const std::vector<DrawPath>& paths, const DrawOptions& options, s
       }
       candidate.name = std::move(name);
       candidate.count = summary.count;
-      candidate.kind = collectionKind(candidate.name).kind;
+      candidate.kind = summary.kind;
       if (named++ == 0) onlyName = candidate.name;
       if (candidate.count == 0) continue;
       candidates.push_back(std::move(candidate));
