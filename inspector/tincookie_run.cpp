@@ -354,7 +354,7 @@ int runShow(const Arguments& arguments) {
 }
 
 int runFind(const Arguments& arguments) {
-  if (arguments.operands.empty()) return usageError("find takes a PATTERN and PATHs");
+  if (arguments.operands.empty()) return usageError("find takes a PATTERN");
   FindOptions options;
   options.ignoreCase = arguments.ignoreCase;
   options.fixedString = arguments.fixedString;
