@@ -41,6 +41,7 @@ int drawCookie(const std::vector<std::string_view>& paths, const DrawOptions& op
 struct FindOptions {
   bool ignoreCase = false;
   bool fixedString = false;
+  bool basic = false;     // a basic expression, as fortune -m reads it
   bool listOnly = false;  // NAME:NUMBER: and the first line, one line a cookie
 };
 
