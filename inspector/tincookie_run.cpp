@@ -358,7 +358,7 @@ int runImport(const Arguments& arguments) {
 
 int runTincookie(int argc, char** argv) {
   const std::string_view command = argc >= 2 && argv[1] ? argv[1] : "";
-  if (command == "--help" || command == "-h") {
+  if (command == "--help" || command == "-h" || isHostHelpRequest(command)) {
     for (const std::string_view line : UsageLines) showLine(line);
     showLine(manualHelpLine(ManualPages));
     return SoundExitCode;
