@@ -276,8 +276,9 @@ TEST(SlashNames, NeverReachTheLinuxFileSystemUnderWine) {
     writeFileText(root + folder + "\\z.dat", root == "Z:" ? "On Linux.\r\n" : "On the drive.\r\n");
   }
   const std::string name = "/tmp/tin-slash-" + std::to_string(GetCurrentProcessId()) + "/z";
-  ProgramRun run =
-      runProgram(TINCOOKIE_PATH, {"show", name + ".dat", "1"}, inDirectory(dir.path()));
+  ProgramOptions data = inDirectory(dir.path());
+  data.outputIsData = true;  // a cookie's bytes, not console lines
+  ProgramRun run = runProgram(TINCOOKIE_PATH, {"show", name + ".dat", "1"}, data);
   EXPECT_EQ(run.out, "On the drive.\n") << run.err;
   run = runProgram(TINFILL_PATH, {name}, inDirectory(dir.path()));
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
