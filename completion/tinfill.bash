@@ -66,7 +66,7 @@ _tincookie() {
   local command=${COMP_WORDS[1]} options= valueOptions=
   case $command in
   show) options='--seed --equal --short --long --length --which' valueOptions='--seed --length' ;;
-  find) options='-i -F -l' ;;
+  find) options='-i -E -G -F -l' ;;
   import) options='--fortune --paragraphs --description --strict' valueOptions='--description' ;;
   check | text | list | export) ;;
   *) return 0 ;;

@@ -47,6 +47,7 @@ int drawCookie(const std::vector<DrawPath>& paths, const DrawOptions& options, s
 struct FindOptions {
   bool ignoreCase = false;
   bool fixedString = false;
+  bool basic = false;     // a basic expression, as fortune -m reads it
   bool listOnly = false;  // NAME:NUMBER: and the first line, one line a cookie
 };
 

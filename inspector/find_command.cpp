@@ -12,8 +12,8 @@
 #include "inspector/command_support.h"
 #include "inspector/commands.h"
 #include "inspector/tincookie_run.h"
+#include "pattern/text_pattern.h"
 #include "platform/console.h"
-#include "platform/text_pattern.h"
 
 namespace tin {
 namespace {
@@ -61,8 +61,9 @@ int findCookies(std::string_view pattern, const std::vector<std::string_view>& p
   if (options.fixedString) {
     matcher.fixed = std::string(pattern);
     if (options.ignoreCase) lowerAscii(matcher.fixed);
-  } else if (const std::optional<std::string> error =
-                 compilePattern(pattern, options.ignoreCase, matcher.pattern)) {
+  } else if (const std::optional<std::string> error = compilePattern(
+                 pattern, options.basic ? PatternGrammar::Basic : PatternGrammar::Extended,
+                 options.ignoreCase, matcher.pattern)) {
     showFailure("tincookie: not a regular expression: '" + std::string(pattern) + "': " + *error);
     return TroubleExitCode;
   }

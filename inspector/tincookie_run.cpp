@@ -31,7 +31,7 @@ constexpr std::string_view UsageLines[] = {
     "       tincookie show [--seed N] [--which] FILE [NUMBER]",
     "       tincookie show [--seed N] [--equal] [--short | --long] [--length N]",
     "                      [--which] [[N%] PATH]...",
-    "       tincookie find [-i] [-F] [-l] PATTERN [PATH]...",
+    "       tincookie find [-i] [-E | -G | -F] [-l] PATTERN [PATH]...",
     "       tincookie list [--equal] [PATH]...",
     "       tincookie text FILE",
     "       tincookie import [--fortune | --paragraphs] [--description TEXT] [--strict] FILE",
@@ -44,9 +44,10 @@ constexpr std::string_view UsageLines[] = {
     "        PATH; N% before a PATH: its share, the rest by cookie count; --equal: the",
     "        rest in equal shares); --short/--long: only cookies of at most/more than",
     "        --length characters (160); --which: its file and number on standard error",
-    "find    every cookie that matches PATTERN (an extended regular expression; -F a",
-    "        fixed string; -i ignoring case), in the fortune format; -l: FILE:NUMBER:",
-    "        and its first line",
+    "find    every cookie that matches PATTERN (an extended regular expression as",
+    "        grep -E reads it; -G a basic one, as grep -G and fortune -m; -F a fixed",
+    "        string; -i ignoring case), in the fortune format; -l: FILE:NUMBER: and",
+    "        its first line",
     "list    each collection's cookies, share of the draw, layout and description",
     "text    the collection as a cookie text file (CR LF), as UNTIN writes it",
     "import  a text file (fortune format or paragraphs, LF or CR LF; - for standard",
@@ -96,8 +97,10 @@ const std::vector<CommandOptions>& commandTable() {
         {"length", required_argument, nullptr, LengthOption},
         {"which", no_argument, nullptr, WhichOption}}},
       {"find",
-       "iFl",
+       "iEGFl",
        {{"ignore-case", no_argument, nullptr, 'i'},
+        {"extended-regexp", no_argument, nullptr, 'E'},
+        {"basic-regexp", no_argument, nullptr, 'G'},
         {"fixed-strings", no_argument, nullptr, 'F'},
         {"list", no_argument, nullptr, 'l'}}},
       {"list", "", {{"equal", no_argument, nullptr, EqualOption}}},
@@ -127,6 +130,8 @@ struct Arguments {
   bool strict = false;
   bool ignoreCase = false;
   bool fixedString = false;
+  bool extended = false;
+  bool basic = false;
   bool listOnly = false;
 };
 
@@ -204,6 +209,12 @@ void takeOption(int code, std::string_view value, Arguments& arguments) {
       break;
     case 'F':
       arguments.fixedString = true;
+      break;
+    case 'E':
+      arguments.extended = true;
+      break;
+    case 'G':
+      arguments.basic = true;
       break;
     case 'l':
       arguments.listOnly = true;
@@ -355,9 +366,13 @@ int runShow(const Arguments& arguments) {
 
 int runFind(const Arguments& arguments) {
   if (arguments.operands.empty()) return usageError("find takes a PATTERN");
+  if (arguments.extended + arguments.basic + arguments.fixedString > 1) {
+    return usageError("-E, -G and -F exclude each other");
+  }
   FindOptions options;
   options.ignoreCase = arguments.ignoreCase;
   options.fixedString = arguments.fixedString;
+  options.basic = arguments.basic;
   options.listOnly = arguments.listOnly;
   const std::vector<std::string_view> paths(arguments.operands.begin() + 1,
                                             arguments.operands.end());
@@ -392,7 +407,7 @@ int runImport(const Arguments& arguments) {
 
 int runTincookie(int argc, char** argv) {
   const std::string_view command = argc >= 2 && argv[1] ? argv[1] : "";
-  if (command == "--help" || command == "-h") {
+  if (command == "--help" || command == "-h" || isHostHelpRequest(command)) {
     for (const std::string_view line : UsageLines) showLine(line);
     showLine(manualHelpLine(ManualPages));
     return SoundExitCode;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/wide_text_windows.h"
+
 namespace tin {
 namespace {
 
@@ -27,7 +29,8 @@ std::size_t lastComponentStart(std::wstring_view word) {
 }
 
 bool holdsWildcard(const CommandWord& word) {
-  if (word.quoted) return false;
+  // "/?" asks for help, as it does of the host's own programs.
+  if (word.quoted || word.text == L"/?") return false;
   std::wstring_view text = word.text;
   if (text.starts_with(L"\\\\?\\")) text.remove_prefix(4);
   return text.substr(lastComponentStart(text)).find_first_of(L"*?") != std::wstring_view::npos;
@@ -36,7 +39,7 @@ bool holdsWildcard(const CommandWord& word) {
 std::vector<std::wstring> matchingNames(const std::wstring& pattern) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  const HANDLE search = FindFirstFileW(hostName(pattern).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring_view name = found.cFileName;

@@ -20,7 +20,8 @@ std::vector<CommandWord> splitCommandLine(std::wstring_view commandLine);
 // A word holding '*' or '?' in its last component, unquoted, becomes the names
 // that match it, in name order (letter case ignored), each behind the word's
 // directory as typed; "." and ".." never match. A word that matches nothing,
-// a quoted word and a literal path's "\\?\" stay as they are.
+// a quoted word, a literal path's "\\?\" and the request for help "/?" stay
+// as they are.
 std::vector<std::wstring> expandWildcards(const std::vector<CommandWord>& words);
 
 }  // namespace tin

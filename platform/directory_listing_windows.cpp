@@ -6,7 +6,7 @@
 namespace tin {
 
 bool namesDirectory(std::string_view name) {
-  const DWORD attributes = GetFileAttributesW(wideFromUtf8(name).c_str());
+  const DWORD attributes = GetFileAttributesW(hostNameFromUtf8(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -14,7 +14,7 @@ DosResult listFiles(std::string_view directory, std::vector<std::string>& names)
   names.clear();
   WIN32_FIND_DATAW found{};
   const HANDLE search =
-      FindFirstFileW(wideFromUtf8(pathInDirectory(directory, "*")).c_str(), &found);
+      FindFirstFileW(hostNameFromUtf8(pathInDirectory(directory, "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND ? DosResult::Ok

@@ -97,7 +97,7 @@ DosResult beginReplacement(std::string_view path, Durability durability,
   if (isPending(replacement)) abandonReplacement(replacement);
   const InjectedFault fault = nextFault(FileOperation::Create);
   if (fault.fires) return fault.code;
-  const std::wstring wide = wideFromUtf8(path);
+  const std::wstring wide = hostNameFromUtf8(path);
   std::wstring target = wide;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -246,8 +246,8 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
       return closed;
     }
   }
-  const std::wstring temporary = wideFromUtf8(replacement.temporaryPath);
-  const std::wstring target = wideFromUtf8(replacement.targetPath);
+  const std::wstring temporary = hostNameFromUtf8(replacement.temporaryPath);
+  const std::wstring target = hostNameFromUtf8(replacement.targetPath);
   const DosResult unchanged = checkNameUnchanged(target, replacement.replaced);
   if (unchanged != DosResult::Ok) {
     abandonReplacement(replacement);
@@ -260,7 +260,8 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
     // Where there was nothing, nothing that came in the meantime is replaced.
     renamed =
         attributes != INVALID_FILE_ATTRIBUTES
-            ? replaceExisting(temporary, target, wideFromUtf8(keepEarlierAs), attributes, synced)
+            ? replaceExisting(temporary, target, hostNameFromUtf8(keepEarlierAs), attributes,
+                              synced)
             : MoveFileExW(temporary.c_str(), target.c_str(), synced ? MOVEFILE_WRITE_THROUGH : 0);
   }
   if (!renamed) {
@@ -282,7 +283,7 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
 void abandonReplacement(FileReplacement& replacement) {
   if (isOpen(replacement.file)) (void)closeFile(replacement.file);
   if (!isPending(replacement)) return;
-  DeleteFileW(wideFromUtf8(replacement.temporaryPath).c_str());
+  DeleteFileW(hostNameFromUtf8(replacement.temporaryPath).c_str());
   forgetPendingTemporary();
   replacement.temporaryPath.clear();
 }

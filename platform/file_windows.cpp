@@ -83,7 +83,7 @@ DosResult openHostFile(std::string_view path, FileAccess access, Sharing sharing
   file = File{};  // a reused record lets go of its old handle
   const bool writing = access != FileAccess::Read;
   SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, inheritable};
-  const std::wstring wide = wideFromUtf8(path);
+  const std::wstring wide = hostNameFromUtf8(path);
   const HANDLE handle =
       CreateFileW(wide.c_str(), desiredAccess(access), shareFlags(sharing, writing), &attributes,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -144,7 +144,7 @@ DosResult createWorkFile(std::string_view path, File& file) {
   if (fault.fires) return fault.code;
   file = File{};
   SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  const std::wstring wide = wideFromUtf8(path);
+  const std::wstring wide = hostNameFromUtf8(path);
   // Never through a reparse point, and shared for deletion, so that the break
   // handler can erase it while it is open.
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
@@ -366,7 +366,7 @@ DosResult closeFile(File& file) {
 DosResult eraseFile(std::string_view path) {
   const InjectedFault fault = nextFault(FileOperation::Erase);
   if (fault.fires) return fault.code;
-  const std::wstring wide = wideFromUtf8(path);
+  const std::wstring wide = hostNameFromUtf8(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return lastResult();
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {

@@ -16,6 +16,9 @@ struct ManualPage {
 
 // "Ctrl-C ends the run ..." as the host's shell sees it, one line.
 std::string_view interruptionHelpLine();
+// Whether `argument` asks for help the host's own way besides --help: "/?" on
+// Windows; nothing more on POSIX, where "/?" is a file's name.
+bool isHostHelpRequest(std::string_view argument);
 // One line naming the manual's pages, in the order given.
 std::string manualHelpLine(std::span<const ManualPage> pages);
 

@@ -8,6 +8,8 @@ std::string_view interruptionHelpLine() {
   return "Ctrl-C ends the run with STATUS_CONTROL_C_EXIT (cmd shows -1073741510).";
 }
 
+bool isHostHelpRequest(std::string_view argument) { return argument == "/?"; }
+
 // The .zip carries the pages rendered to text in its man folder.
 std::string manualHelpLine(std::span<const ManualPage> pages) {
   std::string line = "More in";

@@ -26,7 +26,7 @@ Pending& pending() {
 
 void notePendingTemporary(const std::string& hostPath) {
   Pending& state = pending();
-  std::wstring wide = wideFromUtf8(hostPath);
+  std::wstring wide = hostNameFromUtf8(hostPath);
   const std::lock_guard<std::mutex> guard(state.lock);
   state.path.swap(wide);
 }
@@ -39,7 +39,7 @@ void forgetPendingTemporary() {
 
 void notePendingWorkFile(const std::string& hostPath) {
   Pending& state = pending();
-  std::wstring wide = wideFromUtf8(hostPath);
+  std::wstring wide = hostNameFromUtf8(hostPath);
   const std::lock_guard<std::mutex> guard(state.lock);
   state.workFile.swap(wide);
 }

@@ -23,4 +23,13 @@ std::string utf8FromWide(std::wstring_view text) {
   return narrow;
 }
 
+std::wstring hostName(std::wstring name) {
+  if (name.starts_with(L'/')) {
+    for (wchar_t& c : name) c = c == L'/' ? L'\\' : c;
+  }
+  return name;
+}
+
+std::wstring hostNameFromUtf8(std::string_view name) { return hostName(wideFromUtf8(name)); }
+
 }  // namespace tin

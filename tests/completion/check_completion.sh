@@ -94,7 +94,7 @@ expect "OLD.TIN" tincookie show --seed 7 O
 expect "-- --description --fortune --paragraphs --strict" tincookie import -
 expect "" tincookie import --description ''
 expect "fortunes fun.dat" tincookie import f
-expect "-- -F -i -l" tincookie find -
+expect "-- -E -F -G -i -l" tincookie find -
 expect "" tincookie find ''
 expect "" tincookie find -i ''
 expect "fortunes fun.dat" tincookie find -i pattern f

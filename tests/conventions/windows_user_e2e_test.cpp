@@ -226,6 +226,87 @@ TEST(SharingViolation, TincookieSaysTheFileIsInUse) {
   EXPECT_EQ(run.err, "fun.dat: cannot open: in use by another program\n");
 }
 
+// A folder's path from the root of its drive, written with '/': what a
+// Windows user may type for it anywhere on that drive ("/trial/work").
+std::string slashedFromRoot(const std::string& folder) {
+  const std::string full = std::filesystem::absolute(fileSystemPath(folder)).generic_string();
+  return full.substr(full.find(':') + 1);
+}
+
+// '/' at the start of a name is '\' on the current drive, for all three
+// programs, as for the host's own.
+TEST(SlashNames, AreRootedInTheCurrentDrive) {
+  TempDir dir;
+  writeFileText(dir.file("fun.dat"), "A cookie.\r\n");
+  writeLegacyDatafile(dir.file("OLD.TIN"), oldSayings());
+  const std::string root = slashedFromRoot(dir.path());
+  ASSERT_EQ(root.rfind('/', 0), 0u) << root;
+  ProgramRun run = runProgram(TINFILL_PATH, {root + "/fun"}, inDirectory(dir.path()));
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::optional<Bytes> baked = readFileBytes(dir.file("FUN.TIN"));
+  ASSERT_TRUE(baked.has_value());
+  EXPECT_EQ(decodeCurrentDatafile(*baked).cookies, std::vector<std::string>{"A cookie.|"});
+  run = runProgram(UNTIN_PATH, {root + "/old"}, inDirectory(dir.path()));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFileText(dir.file("OLD.Dat")), OldSayingsText);
+  run = runProgram(TINCOOKIE_PATH, {"check", root + "/FUN.TIN", root + "/fun.dat"},
+                   inDirectory(dir.path()));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  run = runProgram(TINCOOKIE_PATH, {"list", root}, inDirectory(dir.path()));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("FUN.TIN"), std::string::npos) << run.out;
+  // A wildcard behind such a directory matches there, and the names keep it.
+  run = runProgram(TINCOOKIE_PATH, {"check", root + "/*.TIN"}, inDirectory(dir.path()));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// Under Wine the Linux file system is drive Z:. A '/' name that is a Linux
+// path too (/tmp/...) means the folder of that name on the current drive.
+TEST(SlashNames, NeverReachTheLinuxFileSystemUnderWine) {
+  const std::string folder = "\\tmp\\tin-slash-" + std::to_string(GetCurrentProcessId());
+  if (!isDirectory("Z:\\tmp")) GTEST_SKIP() << "no Z:\\tmp (Wine's Linux root) here";
+  TempDir dir;
+  const std::string drive =
+      std::filesystem::absolute(fileSystemPath(dir.path())).generic_string().substr(0, 2);
+  ASSERT_NE(drive, "Z:") << "the test folder is on Wine's Linux drive";
+  std::error_code error;
+  for (const std::string& root : {drive, std::string("Z:")}) {
+    std::filesystem::create_directories(fileSystemPath(root + folder), error);
+    ASSERT_FALSE(error) << root + folder << ": " << error.message();
+    writeFileText(root + folder + "\\z.dat", root == "Z:" ? "On Linux.\r\n" : "On the drive.\r\n");
+  }
+  const std::string name = "/tmp/tin-slash-" + std::to_string(GetCurrentProcessId()) + "/z";
+  ProgramOptions data = inDirectory(dir.path());
+  data.outputIsData = true;  // a cookie's bytes, not console lines
+  ProgramRun run = runProgram(TINCOOKIE_PATH, {"show", name + ".dat", "1"}, data);
+  EXPECT_EQ(run.out, "On the drive.\n") << run.err;
+  run = runProgram(TINFILL_PATH, {name}, inDirectory(dir.path()));
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(readFileBytes(drive + folder + "\\Z.TIN").has_value());
+  EXPECT_FALSE(readFileBytes("Z:" + folder + "\\Z.TIN").has_value());
+  for (const std::string& root : {drive, std::string("Z:")}) {
+    std::filesystem::remove_all(fileSystemPath(root + folder), error);
+  }
+}
+
+// "/?" is the host's way to ask for help: each program answers it, and it is
+// no wildcard, even where a one-letter folder stands at the root.
+TEST(Help, SlashQuestionMarkShowsHelpForAllThree) {
+  TempDir dir;
+  const std::string drive =
+      std::filesystem::absolute(fileSystemPath(dir.path())).generic_string().substr(0, 2);
+  const std::string letter = drive + "\\z";
+  const bool made = CreateDirectoryW(fileSystemPath(letter).c_str(), nullptr) != 0;
+  for (const char* program : {TINFILL_PATH, UNTIN_PATH, TINCOOKIE_PATH}) {
+    SCOPED_TRACE(program);
+    const ProgramRun run = runProgram(program, {"/?"}, inDirectory(dir.path()));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Usage: ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("docs\\windows.md"), std::string::npos) << run.out;
+  }
+  if (made) RemoveDirectoryW(fileSystemPath(letter).c_str());
+}
+
 // No signals and no man on Windows: its exit code and the pages in the .zip.
 TEST(Help, SpeaksOfWhatWindowsHas) {
   const std::pair<const char*, const char*> programs[] = {

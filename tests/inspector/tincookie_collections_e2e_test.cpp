@@ -382,6 +382,68 @@ TEST_F(TincookieCollections, FindPrintsTheMatchesInFileAndCookieOrder) {
   }
 }
 
+using TincookieFind = TincookieTest;
+
+// One grammar on every host: the same patterns find the same cookies on Linux
+// and on Windows, extended expressions by default and basic ones (as fortune -m
+// reads them) with -G. The cookie numbers each pattern finds.
+TEST_F(TincookieFind, ReadsTheSamePatternsOnEveryHost) {
+  writeFileText(dir.file("grammar.dat"),
+                "%Grammar\r\n\r\nthe cat sat\r\n\r\nother thing\r\n\r\nstitch in time\r\n\r\n"
+                "many hands\r\n\r\naab abb\r\n\r\na+b (c) {d}\r\n\r\nx?y\r\n\r\n"
+                "Upper Case\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string numbers;  // of the cookies found, or the start of the error
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"\\bthe"}, "1", 0},
+      {{"\\Bthe"}, "2", 0},
+      {{"\\<th"}, "1 2", 0},
+      {{"ing\\>"}, "2", 0},
+      {{"a{,2}b"}, "5 6", 0},
+      {{"^a{2}b"}, "5", 0},
+      {{"stitch|hands"}, "3 4", 0},
+      {{"-G", "stitch|hands"}, "", 1},
+      {{"-G", "stitch\\|hands"}, "3 4", 0},
+      {{"--basic-regexp", "x?y"}, "7", 0},
+      {{"x?y"}, "4 7", 0},
+      {{"stitch\\|hands"}, "", 1},
+      {{"a+b"}, "5", 0},
+      {{"-G", "a+b"}, "6", 0},
+      {{"-G", "a\\+b"}, "5", 0},
+      {{"-G", "^a\\{2\\}b"}, "5", 0},
+      {{"-i", "[[:upper:]]c"}, "3", 0},
+      {{"[[:upper:]]"}, "8", 0},
+      {{"[^[:alnum:] ]"}, "6 7", 0},
+      {{"-i", "-G", "STITCH\\|HANDS"}, "3 4", 0},
+      {{"{d}"}, "tincookie: not a regular expression: '{d}': ", 2},
+      {{"-G", "{d}"}, "6", 0},
+      {{"-G", "\\(a\\)\\1"}, "tincookie: not a regular expression: '\\(a\\)\\1': ", 2},
+      {{"-G", "-F", "x"}, "tincookie: -E, -G and -F exclude each other", 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"find", "-l"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.push_back("grammar.dat");
+    const ProgramRun run = tincookie(arguments);
+    std::string numbers;
+    for (std::size_t at = 0; (at = run.out.find("grammar.dat:", at)) != std::string::npos;) {
+      at += std::string("grammar.dat:").size();
+      numbers += (numbers.empty() ? "" : " ") + run.out.substr(at, run.out.find(':', at) - at);
+    }
+    if (c.exitCode == 2) {
+      EXPECT_EQ(run.err.substr(0, c.numbers.size()), c.numbers)
+          << ::testing::PrintToString(c.arguments);
+    } else {
+      EXPECT_EQ(numbers, c.numbers) << ::testing::PrintToString(c.arguments) << run.err;
+      EXPECT_EQ(run.err, "") << ::testing::PrintToString(c.arguments);
+    }
+    EXPECT_EQ(run.exitCode, c.exitCode) << ::testing::PrintToString(c.arguments);
+  }
+}
+
 TEST_F(TincookieCollections, ListShowsEachCollectionsShareAndTheTotal) {
   ProgramRun run = tincookie({"list", "."});
   EXPECT_EQ(run.exitCode, 0) << run.err;
