@@ -7,11 +7,14 @@
 // and, each at its own moment:
 //   TIN_SPY_SIGNAL_AFTER=part:n  sends signal n right after the program creates
 //                                a file (open, openat or linkat) whose name holds `part`
+//   TIN_SPY_LISTING_WITHOUT_MEMORY=1  makes every opendir fail for want of memory,
+//                                as the C library's own allocation in it can
 //   TIN_SPY_SWAP_AT_RENAME=from:to  renames `from` onto `to` just before the
 //                                program's own rename onto `to`, after all its checks
 // Built without the sanitizers, as it is preloaded.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -209,4 +212,13 @@ extern "C" int renameat2(int fromDirectory, const char* from, int toDirectory, c
   static const auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
   swapBeforeRenameOnto(to);
   return real(fromDirectory, from, toDirectory, to, flags);
+}
+
+extern "C" DIR* opendir(const char* path) {
+  static const auto real = next<DIR* (*)(const char*)>("opendir");
+  if (getenv("TIN_SPY_LISTING_WITHOUT_MEMORY") != nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return real(path);
 }

@@ -741,6 +741,29 @@ TEST(OutOfMemory, UntinFailsWhileReading) {
   EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
 }
 
+// A directory listing (looking for a name's case variant) that cannot have
+// its memory is out of memory like any other allocation.
+TEST(OutOfMemory, InADirectoryListing) {
+  for (const bool baking : {true, false}) {
+    SCOPED_TRACE(baking ? "TinFill" : "UNTIN");
+    TempDir dir;
+    const std::string name = baking ? "FUN.TIN" : "OLD.Dat";
+    if (baking) {
+      writeFileText(dir.file("fun.dat"), Collection);
+    } else {
+      writeLegacyDatafile(dir.file("OLD.TIN"), earlierSayings());
+    }
+    writeFileText(dir.file(name), "earlier\n");
+    const auto namesBefore = listDirectory(dir.path());
+    const ProgramRun run = runWithSpy(baking ? TINFILL_PATH : UNTIN_PATH, baking ? "fun" : "old",
+                                      dir.path(), {"TIN_SPY_LISTING_WITHOUT_MEMORY=1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, baking ? "Not enough memory\n" : Square + "Not enough memory\n");
+    EXPECT_EQ(readFileText(dir.file(name)), "earlier\n");
+    EXPECT_EQ(listDirectory(dir.path()), namesBefore);
+  }
+}
+
 mode_t modeOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
