@@ -62,7 +62,8 @@ DosResult openExisting(std::string_view path, int flags, bool waitForWriter, int
   if (resolved != DosResult::Ok) return resolved;
   if (!existing) return DosResult::FileNotFound;
   if (namesDirectoryItself(place)) return DosResult::AccessDenied;
-  descriptor = openRetrying(place, flags | O_NOFOLLOW | (waitForWriter ? 0 : O_NONBLOCK));
+  const int nofollow = place.kernelLink ? 0 : O_NOFOLLOW;
+  descriptor = openRetrying(place, flags | nofollow | (waitForWriter ? 0 : O_NONBLOCK));
   if (descriptor < 0) return errno == ELOOP ? DosResult::AccessDenied : resultOfHostError(errno);
   if (!waitForWriter) ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   return DosResult::Ok;

@@ -47,7 +47,8 @@ DosResult resolveTarget(const std::string& hostPath, int& directory, std::string
   if (place.name.empty() || place.name == "." || place.name == "..") {
     return DosResult::AccessDenied;  // a directory's path
   }
-  if (!existing && followed) return DosResult::AccessDenied;
+  // Nothing is created through a link, nor written through one of the kernel's own.
+  if ((!existing && followed) || place.kernelLink) return DosResult::AccessDenied;
   struct stat directoryInfo {};
   if (::fstat(place.directory, &directoryInfo) != 0) return resultOfHostError(errno);
   if (existing && isOthersFileInSharedDirectory(info, directoryInfo)) {

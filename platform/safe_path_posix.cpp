@@ -4,6 +4,8 @@
 #include "platform/safe_path_posix.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,23 +59,40 @@ void moveTo(PlaceInDirectory& place, int directory) {
   place.directory = directory;
 }
 
+// The kernel's own links (/proc/self/fd/0, which /dev/stdin leads to) name
+// no path: only the kernel can follow them, and nobody can plant one.
+bool isKernelsOwnDirectory(int directory) {
+  struct statfs system {};
+  return ::fstatfs(directory, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
 // Looks at `name` in the walk's directory. A link the rule lets through puts
 // its target's components in front of `rest` (starting again at the root for
-// an absolute one) and gives `link` true; a refused one gives AccessDenied.
+// an absolute one) and gives `link` true; a refused one gives AccessDenied. A
+// link of the kernel's own is opened through, `entry` and `info` then being
+// what it leads to, and `place.kernelLink` set.
 DosResult lookAt(PlaceInDirectory& place, const std::string& name, Components& rest, int& links,
                  int& entry, struct stat& info, bool& link) {
   link = false;
+  place.kernelLink = false;
   entry = ::openat(place.directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (entry < 0) return resultOfHostError(errno);
   if (::fstat(entry, &info) != 0) return resultOfHostError(errno);
   if (!S_ISLNK(info.st_mode)) return DosResult::Ok;
   struct stat directoryInfo {};
   if (::fstat(place.directory, &directoryInfo) != 0) return resultOfHostError(errno);
-  std::string target;
-  if (++links > MaxLinksFollowed || !mayFollowLink(info, directoryInfo) ||
-      !readLink(entry, info, target)) {
+  if (++links > MaxLinksFollowed || !mayFollowLink(info, directoryInfo)) {
     return DosResult::AccessDenied;
   }
+  if (isKernelsOwnDirectory(place.directory)) {
+    ::close(entry);
+    entry = ::openat(place.directory, name.c_str(), O_PATH | O_CLOEXEC);
+    if (entry < 0 || ::fstat(entry, &info) != 0) return resultOfHostError(errno);
+    place.kernelLink = true;
+    return DosResult::Ok;
+  }
+  std::string target;
+  if (!readLink(entry, info, target)) return DosResult::AccessDenied;
   Components followed = componentsOf(target);
   rest.insert(rest.begin(), followed.begin(), followed.end());
   if (target.starts_with('/')) {
@@ -113,12 +132,15 @@ DosResult walkDirectories(PlaceInDirectory& place, Components& rest, int& links)
 }  // namespace
 
 PlaceInDirectory::PlaceInDirectory(PlaceInDirectory&& other) noexcept
-    : directory(std::exchange(other.directory, -1)), name(std::move(other.name)) {}
+    : directory(std::exchange(other.directory, -1)),
+      name(std::move(other.name)),
+      kernelLink(other.kernelLink) {}
 
 PlaceInDirectory& PlaceInDirectory::operator=(PlaceInDirectory&& other) noexcept {
   if (this != &other) {
     moveTo(*this, std::exchange(other.directory, -1));
     name = std::move(other.name);
+    kernelLink = other.kernelLink;
   }
   return *this;
 }
@@ -165,6 +187,7 @@ DosResult resolvePlaceOf(const std::string& path, PlaceInDirectory& place, bool&
     place.name = rest.front();
     // A directory's own path: nothing to follow, and no file to make there.
     if (place.name.empty() || place.name == "." || place.name == "..") {
+      place.kernelLink = false;
       existing =
           ::fstatat(place.directory, place.name.empty() ? "." : place.name.c_str(), &info, 0) == 0;
       return DosResult::Ok;

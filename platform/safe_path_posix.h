@@ -23,6 +23,9 @@ namespace tin {
 struct PlaceInDirectory {
   int directory = -1;
   std::string name;  // the last component: may be "", "." or ".." for a directory's path
+  // The name is a link of the kernel's own (in /proc), which only an open that
+  // follows it can reach.
+  bool kernelLink = false;
 
   PlaceInDirectory() = default;
   PlaceInDirectory(const PlaceInDirectory&) = delete;
