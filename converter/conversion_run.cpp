@@ -41,9 +41,8 @@ constexpr std::string_view BannerLine2 =
 // own lines, as a UTF-8 console shows it.
 constexpr std::string_view Mark = "\xE2\x96\xA0 ";
 
-// Read and write access, deny none, the handle inherited, as the converter has
-// always opened it; where write access is refused, read access alone.
-constexpr std::uint8_t DatafileOpenMode = 0x42;
+// Read access, deny none, the handle inherited: the datafile is only read.
+constexpr std::uint8_t DatafileOpenMode = 0x40;
 constexpr std::uint16_t DatafileRecordSize = 1;
 
 struct ConversionRun {
@@ -91,6 +90,20 @@ int showUsage() {
   showFailure("");
   showFailure("  Converts a TIN file back into an ASCII dat file.");
   return UsageExitCode;
+}
+
+std::string kindText(FileKind kind) {
+  switch (kind) {
+    case FileKind::Fifo:
+      return "a FIFO";
+    case FileKind::Device:
+      return "a device";
+    case FileKind::Socket:
+      return "a socket";
+    case FileKind::Regular:
+      break;
+  }
+  return "a file";
 }
 
 bool readFailed(const SharedFile& file) { return file.lastResult != resultCode(DosResult::Ok); }
@@ -203,11 +216,16 @@ int failConversion(ConversionRun& run, std::string_view line) {
 
 int convert(ConversionRun& run) {
   const std::string datafileShown = shownName(run, ".TIN");
-  openSharedReadingIfRefused(run.datafile, hostName(run, ".TIN"), DatafileRecordSize,
-                             DatafileOpenMode);
+  openShared(run.datafile, hostName(run, ".TIN"), DatafileRecordSize, DatafileOpenMode);
   if (!run.datafile.isOpen) {
     showMarked("Couldn't open " + datafileShown);
     return ConversionFailedExitCode;
+  }
+  // A FIFO, a device or a socket under the name is no datafile, and reading
+  // one could wait for ever.
+  FileKind kind = FileKind::Regular;
+  if (fileKind(run.datafile.blockFile.file, kind) == DosResult::Ok && kind != FileKind::Regular) {
+    return failConversion(run, datafileShown + " is not a datafile: " + kindText(kind));
   }
   std::uint16_t headerBytes = 0;
   if (!readHeader(run, headerBytes)) return failConversion(run, "Couldn't read " + datafileShown);

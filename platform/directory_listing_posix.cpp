@@ -7,6 +7,7 @@
 
 #include "platform/directory_listing.h"
 #include "platform/name_lookup.h"
+#include "platform/safe_path_posix.h"
 
 namespace tin {
 
@@ -24,7 +25,7 @@ DosResult listFiles(std::string_view directory, std::vector<std::string>& names)
     return found;
   }
   const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(hostPath.c_str()), ::closedir);
-  if (!folder) return dosResultFromErrno(errno);
+  if (!folder) return resultOfHostError(errno);
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(folder.get());
@@ -36,7 +37,7 @@ DosResult listFiles(std::string_view directory, std::vector<std::string>& names)
       names.emplace_back(name);
     }
   }
-  return dosResultFromErrno(errno);
+  return resultOfHostError(errno);
 }
 
 std::string pathInDirectory(std::string_view directory, std::string_view name) {

@@ -35,13 +35,24 @@ struct File {
 
 inline bool isOpen(const File& file) { return file.descriptor >= 0; }
 
-// Opens an existing file. `inheritable` keeps the handle across exec.
+// What an open file is: a datafile or a text file is a regular file; the
+// others are streams that anyone may put under a name.
+enum class FileKind : std::uint8_t { Regular, Fifo, Device, Socket };
+
+// Opens an existing file. `inheritable` keeps the handle across exec. Every
+// part of the name is reached by the host's link rule (POSIX: a symbolic link
+// is followed only when it belongs to the user running the program, or when
+// the directory that holds it can be written by nobody else: neither group-
+// nor world-writable, and owned by that user or by root); a refused link gives
+// AccessDenied. A FIFO waits for its other end, as the host's own open does.
 DosResult openFile(std::string_view path, FileAccess access, File& file, bool inheritable = false);
 // Opens an existing file with a DOS open-mode byte: access in bits 0-2 (0 read,
 // 1 write, 2 read-write, anything else InvalidAccessCode), sharing in bits 4-6
 // (host share flags where the host has sharing modes; accepted and ignored where
-// it has none), bit 7 = not inherited.
+// it has none), bit 7 = not inherited. A FIFO is opened without waiting for
+// its other end, so that the caller can ask what it opened (fileKind).
 DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& file);
+DosResult fileKind(File& file, FileKind& kind);
 // Creates a work file that belongs to this run alone: exclusively, never
 // through a link, readable and writable by its owner only. A file already
 // under the name (a work file an earlier run left) is emptied and used only

@@ -17,7 +17,9 @@
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/name_lookup.h"
+#include "platform/pending_posix.h"
 #include "platform/pending_temporary.h"
+#include "platform/safe_path_posix.h"
 
 namespace tin {
 namespace {
@@ -32,12 +34,39 @@ DosResult closeAndRefuse(int descriptor, DosResult result) {
   return result;
 }
 
-int openRetrying(const std::string& hostPath, int flags, mode_t mode = 0) {
+int openRetrying(const PlaceInDirectory& place, int flags, mode_t mode = 0) {
   int descriptor;
   do {
-    descriptor = ::open(hostPath.c_str(), flags, mode);
+    descriptor = ::openat(place.directory, place.name.c_str(), flags, mode);
   } while (descriptor < 0 && errno == EINTR);
   return descriptor;
+}
+
+// A path that ends in "/", "." or "..": a directory, never a file.
+bool namesDirectoryItself(const PlaceInDirectory& place) {
+  return place.name.empty() || place.name == "." || place.name == "..";
+}
+
+// An existing file, reached by the link rule, opened without following
+// anything more: a link put under the name after the walk is refused.
+// `waitForWriter` false opens a FIFO without waiting for the other end.
+DosResult openExisting(std::string_view path, int flags, bool waitForWriter, int& descriptor) {
+  std::string hostPath;
+  const DosResult found = lookUpName(path, hostPath);
+  if (found != DosResult::Ok) return found;
+  PlaceInDirectory place;
+  bool existing = false;
+  bool followed = false;
+  struct stat info {};
+  const DosResult resolved = resolvePlaceOf(hostPath, place, existing, info, followed);
+  if (resolved != DosResult::Ok) return resolved;
+  if (!existing) return DosResult::FileNotFound;
+  if (namesDirectoryItself(place)) return DosResult::AccessDenied;
+  const int nofollow = place.kernelLink ? 0 : O_NOFOLLOW;
+  descriptor = openRetrying(place, flags | nofollow | (waitForWriter ? 0 : O_NONBLOCK));
+  if (descriptor < 0) return errno == ELOOP ? DosResult::AccessDenied : resultOfHostError(errno);
+  if (!waitForWriter) ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  return DosResult::Ok;
 }
 
 // The DOS rules, checked on the opened file itself so that nothing can be
@@ -72,9 +101,9 @@ File::~File() {
   if (descriptor >= 0) ::close(descriptor);
 }
 
-DosResult openFile(std::string_view path, FileAccess access, File& file, bool inheritable) {
-  const InjectedFault fault = nextFault(FileOperation::Open);
-  if (fault.fires) return fault.code;
+namespace {
+
+int accessFlags(FileAccess access, bool inheritable) {
   int flags = inheritable ? 0 : O_CLOEXEC;
   switch (access) {
     case FileAccess::Read:
@@ -87,16 +116,28 @@ DosResult openFile(std::string_view path, FileAccess access, File& file, bool in
       flags |= O_RDWR;
       break;
   }
+  return flags;
+}
+
+DosResult openChecked(std::string_view path, FileAccess access, File& file, bool inheritable,
+                      bool waitForWriter) {
+  const InjectedFault fault = nextFault(FileOperation::Open);
+  if (fault.fires) return fault.code;
   file = File{};  // a reused record lets go of its old handle
-  std::string hostPath;
-  const DosResult found = lookUpName(path, hostPath);
-  if (found != DosResult::Ok) return found;
-  const int descriptor = openRetrying(hostPath, flags);
-  if (descriptor < 0) return dosResultFromErrno(errno);
+  int descriptor = -1;
+  const DosResult opened =
+      openExisting(path, accessFlags(access, inheritable), waitForWriter, descriptor);
+  if (opened != DosResult::Ok) return opened;
   const DosResult refused = refuseByRules(descriptor, access != FileAccess::Read);
   if (refused != DosResult::Ok) return closeAndRefuse(descriptor, refused);
   file.descriptor = descriptor;
   return DosResult::Ok;
+}
+
+}  // namespace
+
+DosResult openFile(std::string_view path, FileAccess access, File& file, bool inheritable) {
+  return openChecked(path, access, file, inheritable, true);
 }
 
 DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& file) {
@@ -107,7 +148,7 @@ DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& f
     return fault.fires ? fault.code : DosResult::InvalidAccessCode;
   }
   const bool inheritable = (openMode & 0x80) == 0;
-  return openFile(path, static_cast<FileAccess>(accessBits), file, inheritable);
+  return openChecked(path, static_cast<FileAccess>(accessBits), file, inheritable, false);
 }
 
 DosResult createWorkFile(std::string_view path, File& file) {
@@ -117,29 +158,41 @@ DosResult createWorkFile(std::string_view path, File& file) {
   std::string hostPath;
   const DosResult found = lookUpName(path, hostPath);
   if (found != DosResult::Ok) return found;
+  PlaceInDirectory place;
+  const DosResult placed = openPlaceOf(hostPath, place);
+  if (placed != DosResult::Ok) return placed;
+  if (namesDirectoryItself(place)) return DosResult::AccessDenied;
   // Never through a link, and without waiting on a FIFO, so that the checks
   // below see the very file that will be emptied.
   const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   bool created = true;
-  int descriptor = openRetrying(hostPath, flags | O_CREAT | O_EXCL, 0600);
+  int descriptor = -1;
+  {
+    // Noted before an ending signal can come, so that the handler erases it.
+    const EndingSignalsBlocked blocked;
+    descriptor = openRetrying(place, flags | O_CREAT | O_EXCL, 0600);
+    if (descriptor >= 0) notePendingWorkFileAt(place.directory, place.name);
+  }
   if (descriptor < 0 && errno == EEXIST) {
     created = false;
-    descriptor = openRetrying(hostPath, flags);
+    descriptor = openRetrying(place, flags);
   }
-  if (descriptor < 0) return errno == ELOOP ? DosResult::AccessDenied : dosResultFromErrno(errno);
-  if (created) notePendingWorkFile(hostPath);
+  if (descriptor < 0) return errno == ELOOP ? DosResult::AccessDenied : resultOfHostError(errno);
   const auto refuse = [&](DosResult result) {
     // What this call created goes again; what it found stays.
     if (created) {
-      ::unlink(hostPath.c_str());
+      ::unlinkat(place.directory, place.name.c_str(), 0);
       forgetPendingWorkFile();
     }
     return closeAndRefuse(descriptor, result);
   };
+  // Private whatever the umask: a umask that takes the owner's write bit
+  // would otherwise leave a work file that no later run may take over.
+  if (created) (void)::fchmod(descriptor, 0600);
   const InjectedFault inspectFault = nextFault(FileOperation::Inspect);
   if (inspectFault.fires) return refuse(inspectFault.code);
   struct stat info {};
-  if (fstat(descriptor, &info) != 0) return refuse(dosResultFromErrno(errno));
+  if (fstat(descriptor, &info) != 0) return refuse(resultOfHostError(errno));
   if (!created) {
     // Another user's file, or one with a second name, would hand the bodies to
     // someone else: only a stale work file of this user's is taken over.
@@ -149,9 +202,9 @@ DosResult createWorkFile(std::string_view path, File& file) {
     }
     const InjectedFault truncateFault = nextFault(FileOperation::Truncate);
     if (truncateFault.fires) return refuse(truncateFault.code);
-    if (::ftruncate(descriptor, 0) != 0) return refuse(dosResultFromErrno(errno));
+    if (::ftruncate(descriptor, 0) != 0) return refuse(resultOfHostError(errno));
     (void)::fchmod(descriptor, 0600);  // private from here on, as a new one is
-    notePendingWorkFile(hostPath);
+    notePendingWorkFileAt(place.directory, place.name);
   }
   ::fcntl(descriptor, F_SETFL, O_RDWR);  // blocking again
   if (created) noteCreatedFile(descriptor);
@@ -309,6 +362,17 @@ DosResult copyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t
   return DosResult::Ok;
 }
 
+DosResult fileKind(File& file, FileKind& kind) {
+  kind = FileKind::Regular;
+  if (!isOpen(file)) return DosResult::FileNotOpen;
+  struct stat info {};
+  if (fstat(file.descriptor, &info) != 0) return resultOfHostError(errno);
+  if (S_ISFIFO(info.st_mode)) kind = FileKind::Fifo;
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) kind = FileKind::Device;
+  if (S_ISSOCK(info.st_mode)) kind = FileKind::Socket;
+  return DosResult::Ok;
+}
+
 DosResult seekFile(File& file, std::uint64_t position) {
   const InjectedFault fault = nextFault(FileOperation::Seek);
   if (fault.fires) return fault.code;
@@ -353,16 +417,22 @@ DosResult eraseFile(std::string_view path) {
   std::string hostPath;
   const DosResult found = lookUpName(path, hostPath);
   if (found != DosResult::Ok) return found;
+  PlaceInDirectory place;
+  const DosResult placed = openPlaceOf(hostPath, place);
+  if (placed != DosResult::Ok) return placed;
+  if (namesDirectoryItself(place)) return DosResult::AccessDenied;
   // The entry itself, not what a link under the name points to: that is what goes.
-  const int entry = openRetrying(hostPath, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (entry < 0) return dosResultFromErrno(errno);
+  const int entry = openRetrying(place, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (entry < 0) return resultOfHostError(errno);
   struct stat info {};
-  if (fstat(entry, &info) != 0) return closeAndRefuse(entry, dosResultFromErrno(errno));
+  if (fstat(entry, &info) != 0) return closeAndRefuse(entry, resultOfHostError(errno));
   const bool created = isCreatedFile(entry);
   if (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && isReadOnly(info) && !created)) {
     return closeAndRefuse(entry, DosResult::AccessDenied);
   }
-  if (::unlink(hostPath.c_str()) != 0) return closeAndRefuse(entry, dosResultFromErrno(errno));
+  if (::unlinkat(place.directory, place.name.c_str(), 0) != 0) {
+    return closeAndRefuse(entry, resultOfHostError(errno));
+  }
   if (created) forgetCreatedFile(entry);
   ::close(entry);
   return DosResult::Ok;

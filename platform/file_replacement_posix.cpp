@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/created_files_posix.h"
@@ -20,12 +21,11 @@
 #include "platform/name_lookup.h"
 #include "platform/pending_posix.h"
 #include "platform/pending_temporary.h"
+#include "platform/safe_path_posix.h"
 
 namespace tin {
 namespace {
 
-// As many links as the kernel follows before it answers ELOOP.
-constexpr int MaxLinksFollowed = 40;
 constexpr int TemporaryNameAttempts = 100;
 
 DosResult closeAndFail(int descriptor, DosResult result) {
@@ -33,101 +33,30 @@ DosResult closeAndFail(int descriptor, DosResult result) {
   return result;
 }
 
-// Opens the directory part of `path` (relative to `base`) and gives the last
-// component. The directory is opened for looking up names only, so that one
-// that may be searched but not listed still serves.
-DosResult openDirectoryOf(int base, const std::string& path, int& directory, std::string& name) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directoryPart =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  name = slash == std::string::npos ? path : path.substr(slash + 1);
-  directory = ::openat(base, directoryPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return dosResultFromErrno(errno);
-  return DosResult::Ok;
-}
-
-// Whether a link may be followed: the rule the kernel applies to links in
-// shared directories (fs.protected_symlinks), applied whatever the machine's
-// setting. A link another user planted in a sticky, world-writable directory
-// would otherwise turn this user's writes onto a file of the planter's choice.
-bool mayFollow(const struct stat& link, const struct stat& directory) {
-  const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
-  return !shared || link.st_uid == geteuid() || link.st_uid == directory.st_uid;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Resolves the output name to the directory and name of the file to replace:
-// the name itself, or the file a link under it ends at. `info` is that file's
-// status when `existing`.
+// Resolves the output name, by the link rule, to the directory and name of
+// the file to replace: the name itself, or the file a link under it ends at.
+// `info` is that file's status when `existing`. A link that ends nowhere is
+// refused, so that no file is ever created through one, and so is another
+// user's file in a sticky directory that others may write.
 DosResult resolveTarget(const std::string& hostPath, int& directory, std::string& name,
                         bool& existing, struct stat& info) {
-  existing = false;
-  DosResult result = openDirectoryOf(AT_FDCWD, hostPath, directory, name);
-  if (result != DosResult::Ok) return result;
-  if (name.empty()) return closeAndFail(directory, DosResult::AccessDenied);  // a directory's path
-  const int firstDirectory = ::dup(directory);
-  if (firstDirectory < 0) return closeAndFail(directory, dosResultFromErrno(errno));
-  const std::string firstName = name;
+  PlaceInDirectory place;
   bool followed = false;
-  for (int links = 0;; ++links) {
-    if (::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      // Nothing under the name: it is created. A link that ends nowhere is
-      // refused, so that no file is ever created through one.
-      result = errno == ENOENT && !followed ? DosResult::Ok
-               : errno == ENOENT            ? DosResult::AccessDenied
-                                            : dosResultFromErrno(errno);
-      break;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      existing = true;
-      break;
-    }
-    struct stat directoryInfo {};
-    if (links == MaxLinksFollowed || ::fstat(directory, &directoryInfo) != 0 ||
-        !mayFollow(info, directoryInfo)) {
-      result = DosResult::AccessDenied;
-      break;
-    }
-    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-    const ssize_t length = ::readlinkat(directory, name.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
-      result = DosResult::AccessDenied;
-      break;
-    }
-    target.resize(static_cast<std::size_t>(length));
-    const std::string last = target.substr(target.rfind('/') + 1);
-    if (last.empty() || last == "." || last == "..") {  // ends at a directory
-      result = DosResult::AccessDenied;
-      break;
-    }
-    int next = -1;
-    result = openDirectoryOf(directory, target, next, name);
-    ::close(directory);
-    directory = next;
-    if (result != DosResult::Ok) break;
-    followed = true;
+  DosResult result = resolvePlaceOf(hostPath, place, existing, info, followed);
+  if (result != DosResult::Ok) return result;
+  if (place.name.empty() || place.name == "." || place.name == "..") {
+    return DosResult::AccessDenied;  // a directory's path
   }
-  if (result == DosResult::Ok && existing && followed) {
-    // The kernel's own open of the name, links and its own rules followed, must
-    // reach the same file: its refusal (EACCES, ELOOP) is the answer.
-    const int reached = ::openat(firstDirectory, firstName.c_str(), O_PATH | O_CLOEXEC);
-    struct stat reachedInfo {};
-    if (reached < 0) {
-      result = errno == ENOENT ? DosResult::AccessDenied : dosResultFromErrno(errno);
-    } else if (::fstat(reached, &reachedInfo) != 0 || !sameFile(reachedInfo, info)) {
-      result = DosResult::AccessDenied;
-    }
-    if (reached >= 0) ::close(reached);
+  // Nothing is created through a link, nor written through one of the kernel's own.
+  if ((!existing && followed) || place.kernelLink) return DosResult::AccessDenied;
+  struct stat directoryInfo {};
+  if (::fstat(place.directory, &directoryInfo) != 0) return resultOfHostError(errno);
+  if (existing && isOthersFileInSharedDirectory(info, directoryInfo)) {
+    return DosResult::AccessDenied;
   }
-  ::close(firstDirectory);
-  if (result != DosResult::Ok && directory >= 0) {
-    ::close(directory);
-    directory = -1;
-  }
-  return result;
+  directory = std::exchange(place.directory, -1);
+  name = place.name;
+  return DosResult::Ok;
 }
 
 // Six characters that differ between processes and between calls, for a
@@ -179,6 +108,11 @@ void giveFinalAttributes(const FileReplacement& replacement) {
   (void)::fchmod(descriptor, replaced.permissions & 0777);
 }
 
+bool isReplacedFile(const struct stat& info, const ReplacedFile& replaced) {
+  return replaced.exists && static_cast<std::uint64_t>(info.st_dev) == replaced.device &&
+         static_cast<std::uint64_t>(info.st_ino) == replaced.inode;
+}
+
 // Whether the name still holds the file the checks looked at, or still nothing.
 DosResult checkNameUnchanged(const FileReplacement& replacement) {
   const InjectedFault fault = nextFault(FileOperation::Inspect);
@@ -189,23 +123,49 @@ DosResult checkNameUnchanged(const FileReplacement& replacement) {
     if (errno != ENOENT) return dosResultFromErrno(errno);
     return replacement.replaced.exists ? DosResult::AccessDenied : DosResult::Ok;
   }
-  const bool same = replacement.replaced.exists && info.st_dev == replacement.replaced.device &&
-                    info.st_ino == replacement.replaced.inode;
-  return same ? DosResult::Ok : DosResult::AccessDenied;
+  return isReplacedFile(info, replacement.replaced) ? DosResult::Ok : DosResult::AccessDenied;
+}
+
+// Where a file stood, the two names are swapped in one step and what came out
+// is looked at: anything but the file the checks looked at is swapped back,
+// so that the check holds at the very moment the name changes hands. Ending
+// signals wait meanwhile: until the earlier file is gone, the temporary's name
+// holds it, and the handler must not erase it.
+DosResult exchangeWithTarget(const FileReplacement& replacement) {
+  const int directory = replacement.directory;
+  const char* from = replacement.temporaryPath.c_str();
+  const char* to = replacement.targetPath.c_str();
+  const EndingSignalsBlocked blocked;
+  if (::renameat2(directory, from, directory, to, RENAME_EXCHANGE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return resultOfHostError(errno);
+    // A file system that cannot swap: the check made just before stands.
+    if (::renameat(directory, from, directory, to) != 0) return resultOfHostError(errno);
+    forgetPendingTemporary();
+    return DosResult::Ok;
+  }
+  struct stat out {};
+  if (::fstatat(directory, from, &out, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !isReplacedFile(out, replacement.replaced)) {
+    (void)::renameat2(directory, from, directory, to, RENAME_EXCHANGE);
+    return DosResult::AccessDenied;
+  }
+  // The earlier file's other names, the kept one among them, keep it.
+  (void)::unlinkat(directory, from, 0);
+  forgetPendingTemporary();
+  return DosResult::Ok;
 }
 
 DosResult renameOntoTarget(const FileReplacement& replacement) {
   const InjectedFault fault = nextFault(FileOperation::Rename);
   if (fault.fires) return fault.code;
+  if (replacement.replaced.exists) return exchangeWithTarget(replacement);
   const int directory = replacement.directory;
   const char* from = replacement.temporaryPath.c_str();
   const char* to = replacement.targetPath.c_str();
-  if (!replacement.replaced.exists) {
-    // Where there was nothing, nothing may have come in the meantime.
-    if (::renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) return DosResult::Ok;
-    if (errno != EINVAL && errno != ENOSYS) return dosResultFromErrno(errno);
-  }
-  if (::renameat(directory, from, directory, to) != 0) return dosResultFromErrno(errno);
+  // Where there was nothing, nothing may have come in the meantime.
+  if (::renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) return DosResult::Ok;
+  if (errno != EINVAL && errno != ENOSYS) return resultOfHostError(errno);
+  if (::renameat(directory, from, directory, to) != 0) return resultOfHostError(errno);
   return DosResult::Ok;
 }
 
@@ -259,15 +219,16 @@ DosResult beginReplacement(std::string_view path, Durability durability,
   for (unsigned attempt = 0; attempt < TemporaryNameAttempts && descriptor < 0; ++attempt) {
     temporary = stem + uniqueSuffix(attempt);
     // Private until whole: the bits it is to have come just before the commit.
+    // Noted before an ending signal can come, so that the handler erases it.
+    const EndingSignalsBlocked blocked;
     do {
       descriptor = ::openat(directory, temporary.c_str(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0 && errno != EEXIST)
-      return closeAndFail(directory, dosResultFromErrno(errno));
+    if (descriptor >= 0) notePendingTemporaryAt(directory, temporary);
+    if (descriptor < 0 && errno != EEXIST) return closeAndFail(directory, resultOfHostError(errno));
   }
   if (descriptor < 0) return closeAndFail(directory, DosResult::AccessDenied);
-  notePendingTemporaryAt(directory, temporary);
   noteCreatedFile(descriptor);
   replacement.file.descriptor = descriptor;
   replacement.directory = directory;
@@ -293,17 +254,30 @@ namespace {
 // name, renamed over `keepAs`: the target keeps the earlier file meanwhile.
 // The link is made from the very file the checks looked at, in its directory.
 DosResult keepEarlierFile(const FileReplacement& replacement, std::string_view keepAs) {
-  const std::string keep(keepAs);
-  const std::string linked = keep + ".tmp-" + std::to_string(::getpid());
-  ::unlink(linked.c_str());
-  if (::linkat(replacement.directory, replacement.targetPath.c_str(), AT_FDCWD, linked.c_str(),
-               0) != 0) {
-    return errno == ENOENT ? DosResult::Ok : dosResultFromErrno(errno);  // nothing to keep
+  PlaceInDirectory kept;
+  DosResult result = openPlaceOf(std::string(keepAs), kept);
+  if (result != DosResult::Ok) return result;
+  if (kept.name.empty() || kept.name == "." || kept.name == "..") return DosResult::AccessDenied;
+  struct stat directoryInfo {};
+  struct stat earlierKept {};
+  if (::fstat(kept.directory, &directoryInfo) != 0) return resultOfHostError(errno);
+  if (::fstatat(kept.directory, kept.name.c_str(), &earlierKept, AT_SYMLINK_NOFOLLOW) == 0 &&
+      isOthersFileInSharedDirectory(earlierKept, directoryInfo)) {
+    return DosResult::AccessDenied;
   }
-  if (::rename(linked.c_str(), keep.c_str()) != 0) {
+  const std::string linked = kept.name + ".tmp-" + std::to_string(::getpid());
+  // No ending signal between the link and its rename or removal: the second
+  // name is never left behind.
+  const EndingSignalsBlocked blocked;
+  ::unlinkat(kept.directory, linked.c_str(), 0);
+  if (::linkat(replacement.directory, replacement.targetPath.c_str(), kept.directory,
+               linked.c_str(), 0) != 0) {
+    return errno == ENOENT ? DosResult::Ok : resultOfHostError(errno);  // nothing to keep
+  }
+  if (::renameat(kept.directory, linked.c_str(), kept.directory, kept.name.c_str()) != 0) {
     const int error = errno;
-    ::unlink(linked.c_str());
-    return dosResultFromErrno(error);
+    ::unlinkat(kept.directory, linked.c_str(), 0);
+    return resultOfHostError(error);
   }
   return DosResult::Ok;
 }

@@ -324,6 +324,22 @@ DosResult copyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t
   return DosResult::Ok;
 }
 
+DosResult fileKind(File& file, FileKind& kind) {
+  kind = FileKind::Regular;
+  if (!isOpen(file)) return DosResult::FileNotOpen;
+  switch (GetFileType(handleOf(file))) {
+    case FILE_TYPE_PIPE:
+      kind = FileKind::Fifo;
+      break;
+    case FILE_TYPE_CHAR:
+      kind = FileKind::Device;
+      break;
+    default:
+      break;
+  }
+  return DosResult::Ok;
+}
+
 DosResult seekFile(File& file, std::uint64_t position) {
   const InjectedFault fault = nextFault(FileOperation::Seek);
   if (fault.fires) return fault.code;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/name_lookup.h"
+#include "platform/safe_path_posix.h"
 
 namespace tin {
 namespace {
@@ -20,7 +21,7 @@ DosResult findCaseVariant(const std::string& directory, std::string_view name,
   std::unique_ptr<DIR, DirCloser> dir(opendir(directory.empty() ? "." : directory.c_str()));
   // A directory that may be searched but not listed has no variants to offer:
   // the name is used as spelled.
-  if (!dir) return errno == EACCES ? DosResult::Ok : dosResultFromErrno(errno);
+  if (!dir) return errno == EACCES ? DosResult::Ok : resultOfHostError(errno);
   bool found = false;
   for (;;) {
     errno = 0;
@@ -32,7 +33,7 @@ DosResult findCaseVariant(const std::string& directory, std::string_view name,
     found = true;
   }
   // The end of the listing and a failed read look alike but for errno.
-  if (errno != 0) return dosResultFromErrno(errno);
+  if (errno != 0) return resultOfHostError(errno);
   return DosResult::Ok;
 }
 
@@ -56,7 +57,7 @@ DosResult lookUpName(std::string_view path, std::string& hostPath) {
       struct stat info {};
       if (lstat(candidate.c_str(), &info) != 0) {
         const int error = errno;
-        if (error != ENOENT) return dosResultFromErrno(error);
+        if (error != ENOENT) return resultOfHostError(error);
         std::string variant;
         const DosResult scan = findCaseVariant(directory, component, variant);
         if (scan != DosResult::Ok) return scan;

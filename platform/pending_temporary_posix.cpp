@@ -14,6 +14,7 @@ namespace {
 // kept relative to its directory's descriptor, the one the run created it in.
 struct PendingName {
   int directory = AT_FDCWD;
+  bool ownsDirectory = false;  // a copy made for the note, closed when it is forgotten
   char name[4096] = {};
   volatile sig_atomic_t ready = 0;
 };
@@ -21,32 +22,31 @@ struct PendingName {
 PendingName pendingTemporary;
 PendingName pendingWorkFile;
 
-// Keeps the ending signals out while a name changes, so the handler never reads half of one.
-struct SignalsBlocked {
-  sigset_t previous;
-  SignalsBlocked() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int signal : EndingSignals) sigaddset(&ending, signal);
-    sigprocmask(SIG_BLOCK, &ending, &previous);
-  }
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-};
+void letGoOfDirectory(PendingName& pending) {
+  if (pending.ownsDirectory) ::close(pending.directory);
+  pending.directory = AT_FDCWD;
+  pending.ownsDirectory = false;
+}
 
-void note(PendingName& pending, int directory, const std::string& name) {
-  const SignalsBlocked blocked;
+void note(PendingName& pending, int directory, const std::string& name, bool copyDirectory) {
+  const EndingSignalsBlocked blocked;
   pending.ready = 0;
+  letGoOfDirectory(pending);
   if (name.size() >= sizeof pending.name) return;  // too long to erase from the handler
+  if (copyDirectory) {
+    directory = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    if (directory < 0) return;
+  }
   std::memcpy(pending.name, name.c_str(), name.size() + 1);
   pending.directory = directory;
+  pending.ownsDirectory = copyDirectory;
   pending.ready = 1;
 }
 
 void forget(PendingName& pending) {
-  const SignalsBlocked blocked;
+  const EndingSignalsBlocked blocked;
   pending.ready = 0;
+  letGoOfDirectory(pending);
 }
 
 void erase(const PendingName& pending) {
@@ -56,16 +56,22 @@ void erase(const PendingName& pending) {
 }  // namespace
 
 void notePendingTemporaryAt(int directory, const std::string& name) {
-  note(pendingTemporary, directory, name);
+  note(pendingTemporary, directory, name, false);
 }
 
 void notePendingTemporary(const std::string& hostPath) {
-  note(pendingTemporary, AT_FDCWD, hostPath);
+  note(pendingTemporary, AT_FDCWD, hostPath, false);
 }
 
 void forgetPendingTemporary() { forget(pendingTemporary); }
 
-void notePendingWorkFile(const std::string& hostPath) { note(pendingWorkFile, AT_FDCWD, hostPath); }
+void notePendingWorkFile(const std::string& hostPath) {
+  note(pendingWorkFile, AT_FDCWD, hostPath, false);
+}
+
+void notePendingWorkFileAt(int directory, const std::string& name) {
+  note(pendingWorkFile, directory, name, true);
+}
 
 void forgetPendingWorkFile() { forget(pendingWorkFile); }
 

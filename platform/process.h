@@ -28,6 +28,10 @@ void installBreakHandling();
 // break handling would erase are erased, `line` goes to standard error, and the
 // program ends with exit code 1.
 void installOutOfMemoryHandling(std::string_view line);
+// A host call that could not have the memory it needed (a directory listing's
+// buffer, say) ends the run the same way. Returns only when that handling was
+// not installed, for the caller to report the failure as its own.
+void endForLackOfMemory();
 // For a program whose work is its standard output: once the reader of standard
 // output has gone away (a closed pipe), the program ends at once and quietly,
 // as the host's own filters end, rather than reporting a failed write. A write

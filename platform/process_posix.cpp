@@ -83,6 +83,10 @@ void installOutOfMemoryHandling(std::string_view line) {
   std::set_new_handler(onOutOfMemory);
 }
 
+void endForLackOfMemory() {
+  if (outOfMemoryLength > 0) onOutOfMemory();
+}
+
 // SIGPIPE kills, as it kills cat: whatever the parent left it as, since a
 // program killed by it is what a shell pipeline expects of an early reader.
 void endQuietlyWhenReaderGoes() { signal(SIGPIPE, SIG_DFL); }

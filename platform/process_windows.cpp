@@ -61,6 +61,10 @@ void installOutOfMemoryHandling(std::string_view line) {
   std::set_new_handler(onOutOfMemory);
 }
 
+void endForLackOfMemory() {
+  if (!outOfMemoryLine.empty()) onOutOfMemory();
+}
+
 void guardStandardStreams() {
   for (const DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     const HANDLE handle = GetStdHandle(stream);

@@ -56,26 +56,31 @@ TEST(Arguments, HelpAndVersionTouchNoFileAndOtherArgumentsNameFiles) {
   }
 }
 
-// The programs wait on a FIFO that never delivers a byte; the shell loop runs
-// each of them twice, and Ctrl-C reaches the loop's process group once.
+// The programs wait, TinFill on a FIFO that never delivers a byte, UNTIN
+// (which refuses a FIFO as its datafile) on a full pipe as its standard
+// output; the shell loop runs each of them twice, and Ctrl-C reaches the
+// loop's process group once.
 TEST(CtrlC, StopsTheShellLoopAroundEitherProgram) {
   TIN_SKIP_WITHOUT(PosixShell);
   TIN_SKIP_WITHOUT(Signals);
   struct Case {
     const char* program;
     const char* argument;
-    const char* input;
+    const char* setup;     // what the run waits on, held open on descriptor 3
+    const char* redirect;  // the program's own redirections
   };
-  const Case cases[] = {{TINFILL_PATH, "fun", "fun.dat"}, {UNTIN_PATH, "old", "OLD.TIN"}};
+  const Case cases[] = {
+      {TINFILL_PATH, "fun", "mkfifo fun.dat; exec 3<>fun.dat", " 3>&-"},
+      {UNTIN_PATH, "old", "mkfifo out; exec 3<>out; head -c 65536 /dev/zero >&3", " >&3"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     TempDir dir;
     writeFileText(dir.file("runs"), "");
     const std::string loop = "for run in 1 2; do echo $run >>runs; " + quoted(c.program) + " " +
-                             c.argument + " 3>&-; done";
+                             c.argument + c.redirect + "; done";
     // Job control gives the loop a process group of its own, as a terminal would.
-    const std::string script = std::string("mkfifo ") + c.input + "; exec 3<>" + c.input +
-                               "; set -m; bash -c " + quoted(loop) +
+    const std::string script = std::string(c.setup) + "; set -m; bash -c " + quoted(loop) +
                                " & sleep 0.5; kill -INT -- -$!; wait $!; echo \"loop $?\"";
     const ProgramRun run = runProgram("/bin/bash", {"-c", script}, inDirectory(dir.path()));
     EXPECT_EQ(run.out.substr(run.out.rfind("loop ")), "loop 130\n") << run.out;

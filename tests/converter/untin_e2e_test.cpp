@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -583,20 +584,33 @@ TEST_F(UntinRun, WorksInADirectoryBesideACaseVariantOfIt) {
   EXPECT_TRUE(testing::listDirectory(dir.file("x/Work")).empty());
 }
 
-// Ctrl-C while a read waits: a FIFO in the datafile's place never delivers a byte.
-TEST(UntinBreak, CtrlCEndsTheRunByTheSignal) {
+// A FIFO (anyone may put one in a shared directory) or a device in the
+// datafile's place is refused at once, rather than waited on for ever.
+TEST(UntinStreams, AFifoOrADeviceIsNoDatafile) {
   TIN_SKIP_WITHOUT(Fifo);
-  TIN_SKIP_WITHOUT(Signals);
-  TempDir dir;
-  testing::makeFifo(dir.file("OLD.TIN"));
-  testing::writeFileText(dir.file("old.dat"), "earlier");
-  const ProgramRun run = testing::runProgram(
-      "/usr/bin/timeout", {"--preserve-status", "-s", "INT", "1", UNTIN_PATH, "old"},
-      inDirectory(dir.path()));
-  EXPECT_EQ(run.exitCode, 128 + SIGINT);
-  EXPECT_EQ(run.err, "^C\n");
-  EXPECT_EQ(testing::readFileText(dir.file("old.dat")), "earlier");
-  EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.TIN", "old.dat"}));
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& path) { testing::makeFifo(path); }},
+      {"a device",
+       [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir.file("OLD.TIN"));
+    testing::writeFileText(dir.file("old.dat"), "earlier");
+    ProgramOptions options = inDirectory(dir.path());
+    options.timeoutSeconds = 20;  // a wait for ever shows as -2
+    const ProgramRun run = testing::runProgram(UNTIN_PATH, {"old"}, options);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              Square + shownPath(dir.path()) + "/OLD.TIN is not a datafile: " + c.what + "\n");
+    EXPECT_EQ(testing::readFileText(dir.file("old.dat")), "earlier");
+    EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.TIN", "old.dat"}));
+  }
 }
 
 // Earlier datafile -> UNTIN -> text -> TinFill -> current datafile.

@@ -90,7 +90,8 @@ TEST(ReadOnlyRule, AFileThisProcessCreatedStaysItsOwn) {
   EXPECT_EQ(closeFile(file), DosResult::Ok);
   struct stat info {};
   ASSERT_EQ(stat(dir.file("WORK.$$$").c_str(), &info), 0);
-  ASSERT_EQ(info.st_mode & S_IWUSR, 0u);  // the umask made it read-only on disk
+  EXPECT_EQ(info.st_mode & 0777, 0600u);  // the work file is private whatever the umask
+  ASSERT_EQ(chmod(dir.file("WORK.$$$").c_str(), 0400), 0);  // read-only on disk
   EXPECT_EQ(openFile(dir.file("WORK.$$$"), FileAccess::ReadWrite, file), DosResult::Ok);
   EXPECT_EQ(closeFile(file), DosResult::Ok);
   EXPECT_EQ(eraseFile(dir.file("WORK.$$$")), DosResult::Ok);

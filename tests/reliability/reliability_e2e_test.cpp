@@ -287,16 +287,11 @@ TEST(UnlistableDirectory, BothProgramsStillWork) {
       ASSERT_EQ(chown(name.c_str(), UnprivilegedUser, UnprivilegedUser), 0);
     }
   }
-  // The build tree may lie where that user cannot reach (a checkout in a
-  // folder of mode 0700): the programs run from a copy beside the files.
-  const std::string programs = dir.file("bin");
-  const std::string tinFill = copyForEveryUser(TINFILL_PATH, programs);
-  const std::string untin = copyForEveryUser(UNTIN_PATH, programs);
   ASSERT_EQ(chmod(work.c_str(), 0333), 0);
   ProgramOptions options = inDirectory(work);
   options.unprivileged = true;
-  const ProgramRun bake = runProgram(tinFill, {"fun"}, options);
-  const ProgramRun convert = runProgram(untin, {"old"}, options);
+  const ProgramRun bake = runProgram(TINFILL_PATH, {"fun"}, options);
+  const ProgramRun convert = runProgram(UNTIN_PATH, {"old"}, options);
   ASSERT_EQ(chmod(work.c_str(), 0755), 0);
   EXPECT_EQ(bake.exitCode, 0) << bake.err;
   EXPECT_EQ(readFileBytes(work + "/FUN.TIN"), referenceDatafile());

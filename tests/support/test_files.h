@@ -55,8 +55,10 @@ struct ProgramOptions {
   std::optional<std::uint64_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   std::vector<std::string> environment;        // NAME=value added to the environment
   int timeoutSeconds = 60;                     // killed (SIGKILL) after this long
-  bool unprivileged = false;                   // run as UnprivilegedUser when the tests run as root
-  std::vector<unsigned> extraGroups;           // supplementary groups of an unprivileged run
+  // Run as UnprivilegedUser when the tests run as root, from the program's
+  // copy that every user may run (programForEveryUser).
+  bool unprivileged = false;
+  std::vector<unsigned> extraGroups;               // supplementary groups of an unprivileged run
   std::optional<std::uint64_t> addressSpaceLimit;  // RLIMIT_AS in bytes (POSIX)
   // Standard output carries a file's bytes, not console lines: it is taken as
   // it comes on every host (console lines end with CR LF on some).
@@ -139,9 +141,12 @@ char hostSeparator();
 // The user and group id a root test drops to ("nobody"), so that permissions hold.
 inline constexpr unsigned UnprivilegedUser = 65534;
 
-// A copy of `program` in `directory` that every user may run, for a test that
-// runs it as another user: the build tree may lie where that user cannot reach.
-std::string copyForEveryUser(const std::string& program, const std::string& directory);
+// A copy of `program` that every user may run, made once per program for the
+// whole test process: the build tree may lie where another user cannot reach
+// (a checkout in a folder of mode 0700). runProgram runs it in the program's
+// place for every unprivileged run; a test that starts a program through a
+// shell names it itself. On a host without users, the program itself.
+std::string programForEveryUser(const std::string& program);
 
 // Runs `program` with `arguments` and waits for it. When the environment holds
 // TIN_TEST_WRAPPER, the program runs under that command (a memory checker).

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -52,8 +53,10 @@ void readAll(int descriptor, std::string& into) {
 
 }  // namespace
 
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+ProgramRun runProgram(const std::string& requested, const std::vector<std::string>& arguments,
                       const ProgramOptions& options) {
+  const std::string program =
+      options.unprivileged && geteuid() == 0 ? programForEveryUser(requested) : requested;
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
@@ -181,13 +184,23 @@ void makeFifo(const std::string& path) {
 
 char hostSeparator() { return '/'; }
 
-std::string copyForEveryUser(const std::string& program, const std::string& directory) {
-  std::filesystem::create_directories(directory);
-  chmod(directory.c_str(), 0755);
-  const std::string copy = directory + "/" + std::filesystem::path(program).filename().string();
+std::string programForEveryUser(const std::string& program) {
+  // Made before the first unprivileged run and gone with the test process.
+  static const TempDir programs;
+  static std::map<std::string, std::string> copies;
+  if (program.starts_with("/bin/") || program.starts_with("/usr/")) return program;
+  if (const auto found = copies.find(program); found != copies.end()) return found->second;
+  if (chmod(programs.path().c_str(), 0755) != 0) {
+    throw std::runtime_error("cannot chmod " + programs.path());
+  }
+  // Each in a folder of its own, under its own name.
+  const std::string folder = programs.file(std::to_string(copies.size()));
+  std::filesystem::create_directory(folder);
+  if (chmod(folder.c_str(), 0755) != 0) throw std::runtime_error("cannot chmod " + folder);
+  const std::string copy = folder + "/" + std::filesystem::path(program).filename().string();
   std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
   if (chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("cannot chmod " + copy);
-  return copy;
+  return copies[program] = copy;
 }
 
 bool inheritedByChildren(int descriptor) {

@@ -247,7 +247,7 @@ void makeFifo(const std::string& path) {
 
 char hostSeparator() { return '\\'; }
 
-std::string copyForEveryUser(const std::string& program, const std::string&) { return program; }
+std::string programForEveryUser(const std::string& program) { return program; }
 
 // The platform layer keeps a HANDLE in File::descriptor.
 bool inheritedByChildren(int descriptor) {
