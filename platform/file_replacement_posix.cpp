@@ -291,18 +291,20 @@ namespace {
 
 // The earlier file gets its second name through a hard link under a temporary
 // name, renamed over `keepAs`: the target keeps the earlier file meanwhile.
-// The link is made from the very file the checks looked at, in its directory.
+// The link is made from the very file the checks looked at, in its directory,
+// and `keepAs` is a name in that same directory: a link never crosses a file
+// system.
 DosResult keepEarlierFile(const FileReplacement& replacement, std::string_view keepAs) {
+  const int directory = replacement.directory;
   const std::string keep(keepAs);
   const std::string linked = keep + ".tmp-" + std::to_string(::getpid());
-  ::unlink(linked.c_str());
-  if (::linkat(replacement.directory, replacement.targetPath.c_str(), AT_FDCWD, linked.c_str(),
-               0) != 0) {
+  ::unlinkat(directory, linked.c_str(), 0);
+  if (::linkat(directory, replacement.targetPath.c_str(), directory, linked.c_str(), 0) != 0) {
     return errno == ENOENT ? DosResult::Ok : dosResultFromErrno(errno);  // nothing to keep
   }
-  if (::rename(linked.c_str(), keep.c_str()) != 0) {
+  if (::renameat(directory, linked.c_str(), directory, keep.c_str()) != 0) {
     const int error = errno;
-    ::unlink(linked.c_str());
+    ::unlinkat(directory, linked.c_str(), 0);
     return dosResultFromErrno(error);
   }
   return DosResult::Ok;

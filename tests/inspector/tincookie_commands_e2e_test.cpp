@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/coding.h"
@@ -86,6 +88,8 @@ TEST_F(TincookieShow, RefusesEmptyUnfinishedAndCutDatafiles) {
                    "check\n"});
   cases.push_back({"cut inside the header", Bytes(baked.begin(), baked.begin() + 40),
                    "FUN.TIN: cut short inside the header; see tincookie check\n"});
+  // An empty collection does not replace one that holds cookies: baked where none stands.
+  std::filesystem::remove(fileSystemPath(dir.file("FUN.TIN")));
   cases.push_back({"empty", bake("%Nothing\r\n"), "FUN.TIN: holds no cookies\n"});
   for (const Case& c : cases) {
     writeFileBytes(dir.file("FUN.TIN"), c.file);
@@ -108,6 +112,35 @@ TEST_F(TincookieText, WritesWhatUntinWritesForAnEarlierDatafile) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, readFileText(dir.file("OLD.Dat")));
+}
+
+// A description holding a Ctrl-Z, CR or LF is damage: check names it, text
+// writes the description up to that byte and the cookies, and says so.
+TEST_F(TincookieText, ADescriptionThatTextCannotCarryIsDamage) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ab\x1a"
+       "cd",
+       "its description holds a Ctrl-Z"},
+      {"ab\rcd", "its description holds a line end"},
+      {"ab\ncd", "its description holds a line end"},
+  };
+  for (const auto& [description, damage] : cases) {
+    SCOPED_TRACE(damage);
+    LegacyDatafile legacy = legacySayings();
+    legacy.description = description;
+    writeLegacyDatafile(dir.file("OLD.TIN"), legacy);
+    const ProgramRun check = tincookie({"check", "OLD.TIN"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, "OLD.TIN: " + damage + "\n");
+    EXPECT_NE(check.out.find(", 1 problem"), std::string::npos) << check.out;
+    const ProgramRun text = tincookie({"text", "OLD.TIN"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.err, "OLD.TIN: " + damage +
+                            ": only what stands before it is written; see tincookie check\n");
+    legacy.description = "ab";
+    writeLegacyDatafile(dir.file("SOUND.TIN"), legacy);
+    EXPECT_EQ(text.out, tincookie({"text", "SOUND.TIN"}).out);
+  }
 }
 
 TEST_F(TincookieText, GivesBackTheTextOfACurrentDatafileAndOfATextFile) {
