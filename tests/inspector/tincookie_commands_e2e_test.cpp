@@ -175,6 +175,49 @@ TEST_F(TincookieText, StopsAtACutDatafileAfterTheWholeCookies) {
   }
 }
 
+// -o writes under a temporary name and takes FILE's name only when whole: a
+// refused --strict import, an output that may not be replaced or a source
+// that cannot be read leaves FILE as it was, and no temporary behind.
+TEST_F(TincookieImport, OutputFileTakesTheTextOnlyWhenWhole) {
+  const std::string good = "%Food\r\n\r\nBread\r\n\r\n";
+  const std::string fortunes = "One\n%\n|two\n%\nThree\n%\n";
+  writeFileText(dir.file("perl"), fortunes);
+  writeFileText(dir.file("FOOD.DAT"), good);
+  ProgramRun run = tincookie({"import", "--strict", "perl", "-o", "FOOD.DAT"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "perl:3: cookie left out: a '|', which would show as a line break\n"
+            "perl: 2 cookies kept, 1 left out: nothing written (--strict)\n");
+  EXPECT_EQ(readFileText(dir.file("FOOD.DAT")), good);
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FOOD.DAT", "perl"}));
+
+  // Without --strict the cookies that fit are written, and the exit says some were not.
+  run = tincookie({"import", "--output", "food.dat", "perl"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(readFileText(dir.file("FOOD.DAT")), "%\r\n\r\nOne\r\n\r\nThree\r\n\r\n");
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FOOD.DAT", "perl"}));
+
+  writeFileText(dir.file("sound"), "A\n%\nB\n%\n");
+  run = tincookie({"import", "-o", "NEW.DAT", "sound"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFileText(dir.file("NEW.DAT")), "%\r\n\r\nA\r\n\r\nB\r\n\r\n");
+
+  // Nothing replaces a file the tools may not write, nor a directory.
+  writeFileText(dir.file("FOOD.DAT"), good);
+  makeReadOnly(dir.file("FOOD.DAT"));
+  run = tincookie({"import", "-o", "FOOD.DAT", "sound"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "FOOD.DAT: cannot write: access denied\n");
+  EXPECT_EQ(readFileText(dir.file("FOOD.DAT")), good);
+  makeDirectory(dir.file("SUB"));
+  EXPECT_EQ(tincookie({"import", "-o", "SUB", "sound"}).exitCode, 1);
+  EXPECT_EQ(listDirectory(dir.path()),
+            (std::vector<std::string>{"FOOD.DAT", "NEW.DAT", "SUB", "perl", "sound"}));
+  EXPECT_EQ(tincookie({"import", "-o", "", "sound"}).exitCode, 2);
+}
+
 TEST_F(TincookieImport, BringsInFortuneAndParagraphFiles) {
   const std::string long300(300, 'L');
   struct Case {
