@@ -187,9 +187,16 @@ int writeDatafile(BakingRun& run) {
 
   const EncodedHeader finalHeader = encodeHeader(run.header);
   std::size_t moved = 0;
-  if (writeFileAt(datafile, 0, finalHeader.data(), finalHeader.size(), moved) != DosResult::Ok ||
-      moved != finalHeader.size() || commitReplacement(run.datafile) != DosResult::Ok) {
+  DosResult result = writeFileAt(datafile, 0, finalHeader.data(), finalHeader.size(), moved);
+  if (result == DosResult::Ok && moved != finalHeader.size()) result = DosResult::DiskFull;
+  if (result == DosResult::Ok) result = commitReplacement(run.datafile);
+  if (result != DosResult::Ok) {
     if (isOpen(run.workFile)) (void)closeFile(run.workFile);
+    // A datafile another program holds open is no full disk: the line says which it is.
+    if (result == DosResult::SharingViolation) {
+      return failDatafile(
+          run, "Couldn't write header.. " + run.base.shown + ".TIN is in use by another program");
+    }
     return failDatafile(run, HeaderWriteFailure);
   }
   // The datafile is whole: a work file that will not go away changes nothing.

@@ -233,8 +233,15 @@ int convert(ConversionRun& run) {
         return failConversion(run, earlier);
     }
   }
-  if (commitReplacement(run.textFile, differs ? backup.keepAs : std::string()) != DosResult::Ok) {
+  const DosResult committed =
+      commitReplacement(run.textFile, differs ? backup.keepAs : std::string());
+  if (committed != DosResult::Ok) {
     withdrawNumberedBackup(backup);
+    // A text file another program holds open is no full disk: the line says which it is.
+    if (committed == DosResult::SharingViolation) {
+      return failConversion(
+          run, "Couldn't write " + shownName(run, ".Dat") + ".. It is in use by another program");
+    }
     return failConversion(run, differs ? earlier + " or write the new one" : writeFailure);
   }
   if (differs) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -416,13 +417,27 @@ TEST_F(BakerRun, FilesLockedByAnotherProcess) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Couldn't find FUN.DAT\n");
   }
-  {
-    const DenyAllLock lock(dir.file("FUN.TIN"));
-    const ProgramRun run = bake("fun");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Couldn't write header.. Disk full?\n");
+  // A datafile another program holds open is no full disk, and the failed
+  // replacement leaves nothing behind but the work file, as every failure
+  // after the reading does.
+  for (const bool denyAll : {true, false}) {
+    SCOPED_TRACE(denyAll ? "denying all" : "sharing reading");
+    {
+      std::optional<DenyAllLock> lock;
+      std::optional<ReadSharingHold> hold;
+      if (denyAll) {
+        lock.emplace(dir.file("FUN.TIN"));
+      } else {
+        hold.emplace(dir.file("FUN.TIN"));
+      }
+      const ProgramRun run = bake("fun");
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.err, "Couldn't write header.. FUN.TIN is in use by another program\n");
+    }
+    EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "earlier");
+    EXPECT_EQ(listDirectory(dir.path()),
+              (std::vector<std::string>{"FUN.$$$", "FUN.TIN", "fun.dat"}));
   }
-  EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "earlier");
 }
 
 // Names are UTF-8 inside the programs whatever the host keeps them in; only

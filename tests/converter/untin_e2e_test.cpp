@@ -237,6 +237,37 @@ TEST_F(UntinRun, ConvertsBesideAnotherReader) {
   EXPECT_EQ(text(), textFile("Old sayings", sayings().cookies));
 }
 
+// The most common reader shares reading only: the converter, which asks for
+// writing first, falls back to reading as it does for a read-only file.
+TEST_F(UntinRun, ConvertsADatafileAnotherProgramReadsSharingOnlyReading) {
+  TIN_SKIP_WITHOUT(SharingModes);
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  const testing::ReadSharingHold hold(dir.file("OLD.TIN"));
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(text(), textFile("Old sayings", sayings().cookies));
+}
+
+// A text file another program holds open stays as it was, the line says why,
+// and no file is left behind (no temporary, no backup of the host's making).
+TEST_F(UntinRun, ATextFileInUseByAnotherProgramIsLeftAsItWas) {
+  TIN_SKIP_WITHOUT(SharingModes);
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  for (const std::string earlier : {std::string("mine"), textFile("Old", sayings().cookies)}) {
+    testing::writeFileText(dir.file("OLD.Dat"), earlier);
+    ProgramRun run;
+    {
+      const testing::ReadSharingHold hold(dir.file("OLD.Dat"));
+      run = untin({"old"});
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, Square + "Couldn't write " + shownBase() +
+                           ".Dat.. It is in use by another program\n");
+    EXPECT_EQ(text(), earlier);
+    EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
+  }
+}
+
 // Taken for an empty collection, such a file would replace the text file with nothing.
 TEST_F(UntinRun, AFileShorterThanAHeaderIsNoDatafile) {
   testing::writeFileText(dir.file("old.dat"), "%Hand-made\r\n\r\nOnly copy\r\n\r\n");
