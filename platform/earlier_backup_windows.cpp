@@ -58,16 +58,26 @@ DosResult findEarlierBackup(const FileReplacement& replacement, std::string_view
   backup.name = std::string(name);
   backup.keepAs = directory + backup.name;
   backup.numberedName.clear();
-  backup.shown = backup.name;
-  if (!equalsIgnoringCase(comparable(directory), comparable(directoryOf(given)))) {
-    backup.shown = comparable(backup.keepAs);
-  }
+  const bool beside = equalsIgnoringCase(comparable(directory), comparable(directoryOf(given)));
+  backup.shown = beside ? backup.name : comparable(backup.keepAs);
   const std::wstring wide = wideFromUtf8(backup.keepAs);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   backup.exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!backup.exists) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND ? DosResult::Ok : lastResult();
+  }
+  // The name as the folder spells it, so that numbered names follow that spelling.
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(wide.c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    const std::string spelled = utf8FromWide(found.cFileName);
+    if (equalsIgnoringCase(spelled, backup.name)) {
+      backup.name = spelled;
+      backup.keepAs = directory + spelled;
+      backup.shown = beside ? backup.name : comparable(backup.keepAs);
+    }
   }
   backup.regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
                                   FILE_ATTRIBUTE_REPARSE_POINT)) == 0;

@@ -245,6 +245,7 @@ TEST_F(BakerRun, RefusesTheIndexOfAFortuneFile) {
   EXPECT_EQ(bake("linux").exitCode, 0);
 
   // The real strfile's index of the README's own file, where it is installed.
+  if (!missingOnHost(HostFeature::PosixShell).empty()) return;  // no strfile for this host
   for (const char* strfile : {"/usr/bin/strfile", "/usr/sbin/strfile", "/usr/games/strfile"}) {
     if (!std::filesystem::exists(strfile)) continue;
     writeFileText(dir.file("sayings.txt"), "A\n%\nLonger one\n%\n");

@@ -253,7 +253,7 @@ TEST_F(UntinRun, ConvertsADatafileAnotherProgramReadsSharingOnlyReading) {
 TEST_F(UntinRun, ATextFileInUseByAnotherProgramIsLeftAsItWas) {
   TIN_SKIP_WITHOUT(SharingModes);
   testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
-  for (const std::string earlier : {std::string("mine"), textFile("Old", sayings().cookies)}) {
+  for (const std::string& earlier : {std::string("mine"), textFile("Old", sayings().cookies)}) {
     testing::writeFileText(dir.file("OLD.Dat"), earlier);
     ProgramRun run;
     {
