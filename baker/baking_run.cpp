@@ -7,9 +7,11 @@
 #include "baker/baking_run.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "baker/baking_checks.h"
 #include "baker/base_name.h"
 #include "baker/help.h"
 #include "formats/cookie_text.h"
@@ -98,6 +100,14 @@ int readCookies(BakingRun& run) {
     showFailure("Couldn't find " + run.base.shown + ".DAT");
     return BakingFailedExitCode;
   }
+  // strfile's binary index under the text file's name bakes into a datafile of garbage.
+  if (isFortuneIndexFile(run.reader.file)) {
+    showFailure(run.base.shown +
+                ".DAT is the index of a fortune file: bring the fortune file in "
+                "with 'tincookie import'");
+    (void)closeReader(run.reader);
+    return BakingFailedExitCode;
+  }
   if (createWorkFile(fileName(run, ".$$$"), run.workFile) != DosResult::Ok) {
     showFailure("Couldn't create " + run.base.shown + ".$$$");
     (void)closeReader(run.reader);
@@ -177,9 +187,16 @@ int writeDatafile(BakingRun& run) {
 
   const EncodedHeader finalHeader = encodeHeader(run.header);
   std::size_t moved = 0;
-  if (writeFileAt(datafile, 0, finalHeader.data(), finalHeader.size(), moved) != DosResult::Ok ||
-      moved != finalHeader.size() || commitReplacement(run.datafile) != DosResult::Ok) {
+  DosResult result = writeFileAt(datafile, 0, finalHeader.data(), finalHeader.size(), moved);
+  if (result == DosResult::Ok && moved != finalHeader.size()) result = DosResult::DiskFull;
+  if (result == DosResult::Ok) result = commitReplacement(run.datafile);
+  if (result != DosResult::Ok) {
     if (isOpen(run.workFile)) (void)closeFile(run.workFile);
+    // A datafile another program holds open is no full disk: the line says which it is.
+    if (result == DosResult::SharingViolation) {
+      return failDatafile(
+          run, "Couldn't write header.. " + run.base.shown + ".TIN is in use by another program");
+    }
     return failDatafile(run, HeaderWriteFailure);
   }
   // The datafile is whole: a work file that will not go away changes nothing.
@@ -196,7 +213,27 @@ int bake(std::string_view argument) {
 
   const int readResult = readCookies(run);
   if (readResult != BakedExitCode) return readResult;
-  return writeDatafile(run);
+  // An emptied text file must not take the collection's only other copy with it.
+  if (run.cookieLengths.empty()) {
+    const std::optional<std::uint32_t> held = datafileCookieCount(fileName(run, ".TIN"));
+    if (held && *held > 0) {
+      (void)closeFile(run.workFile);
+      (void)eraseFile(fileName(run, ".$$$"));
+      showFailure(run.base.shown + ".DAT holds no cookie: " + run.base.shown + ".TIN, with " +
+                  std::to_string(*held) + ", is left as it was");
+      return BakingFailedExitCode;
+    }
+  }
+  const int writeResult = writeDatafile(run);
+  if (writeResult != BakedExitCode) return writeResult;
+  // What the datafile does not keep as the text has it, counted as check lists it.
+  const std::optional<std::uint64_t> places = textChangePlaces(fileName(run, ".DAT"));
+  if (places && *places > 0) {
+    showFailure(run.base.shown + ".DAT: " + std::to_string(*places) +
+                (*places == 1 ? " place changes" : " places change") +
+                " when baked; 'tincookie check " + run.base.shown + ".DAT' lists them");
+  }
+  return BakedExitCode;
 }
 
 }  // namespace

@@ -67,11 +67,15 @@ _tincookie() {
   case $command in
   show) options='--seed --equal --short --long --length --which' valueOptions='--seed --length' ;;
   find) options='-i -E -G -F -l' ;;
-  import) options='--fortune --paragraphs --description --strict' valueOptions='--description' ;;
+  import) options='--fortune --paragraphs --description --strict -o --output' valueOptions='--description -o --output' ;;
   check | text | list | export) ;;
   *) return 0 ;;
   esac
-  # The value of an option that takes one: nothing to offer.
+  # import's output is a file; the value of any other option: nothing to offer.
+  if [[ $command == import && ($previous == -o || $previous == --output) ]]; then
+    _tincookie_files "$word"
+    return 0
+  fi
   if [[ -n $valueOptions && " $valueOptions " == *" $previous "* ]]; then
     return 0
   fi

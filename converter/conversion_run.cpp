@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/earlier_text.h"
 #include "converter/expand_path.h"
 #include "converter/help.h"
 #include "converter/shared_file.h"
@@ -22,6 +23,7 @@
 #include "platform/base_name.h"
 #include "platform/console.h"
 #include "platform/current_directory.h"
+#include "platform/earlier_backup.h"
 #include "platform/file.h"
 #include "platform/file_replacement.h"
 #include "platform/host_paths.h"
@@ -166,46 +168,6 @@ std::string_view fileNameOf(std::string_view path) {
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-// Whether a file stands under the replacement's target with bytes other than
-// the temporary's. Only a differing file is worth keeping as the .BAK.
-DosResult earlierTextDiffers(FileReplacement& replacement, bool& differs) {
-  constexpr std::size_t ChunkSize = 64 * 1024;
-  differs = false;
-  if (!replacement.replaced.exists) return DosResult::Ok;
-  File earlier;
-  // One that stood there must be compared: a failed open must not pass for
-  // none, nor a refused one for another file.
-  bool another = false;
-  const DosResult opened = openReplacedFile(replacement, earlier, another);
-  // Another file under the name now: the commit refuses it, and says so.
-  if (another) return DosResult::Ok;
-  if (opened != DosResult::Ok) return opened;
-  std::uint64_t earlierSize = 0;
-  std::uint64_t newSize = 0;
-  DosResult result = fileSize(earlier, earlierSize);
-  if (result == DosResult::Ok) result = fileSize(replacement.file, newSize);
-  if (result == DosResult::Ok) result = seekFile(replacement.file, 0);
-  if (result != DosResult::Ok) return result;
-  if (earlierSize != newSize) {
-    differs = true;
-    return closeFile(earlier);
-  }
-  const auto mine = std::make_unique_for_overwrite<std::uint8_t[]>(ChunkSize);
-  const auto theirs = std::make_unique_for_overwrite<std::uint8_t[]>(ChunkSize);
-  for (std::uint64_t left = newSize; left > 0 && !differs;) {
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, ChunkSize));
-    std::size_t movedMine = 0;
-    std::size_t movedTheirs = 0;
-    result = readFile(replacement.file, mine.get(), wanted, movedMine);
-    if (result == DosResult::Ok) result = readFile(earlier, theirs.get(), wanted, movedTheirs);
-    if (result != DosResult::Ok) return result;
-    differs = movedMine != wanted || movedTheirs != wanted ||
-              std::memcmp(mine.get(), theirs.get(), wanted) != 0;
-    left -= wanted;
-  }
-  return closeFile(earlier);
-}
-
 // The text file's temporary goes and a text file under its name stays as it was.
 int failConversion(ConversionRun& run, std::string_view line) {
   showMarked(line);
@@ -237,8 +199,14 @@ int convert(ConversionRun& run) {
                                    std::to_string(headerBytes));
   }
   if (layoutOf(run.header) == Layout::Current) {
-    return failConversion(
-        run, "This is already a version " + std::to_string(CurrentVersion) + " tin file.");
+    return failConversion(run, datafileShown + " is already a version " +
+                                   std::to_string(CurrentVersion) + " tin file.");
+  }
+  // A description that text cannot carry would end the text there or make a
+  // cookie of its tail when the text is baked.
+  if (const std::string damage = descriptionDamage(run.header); !damage.empty()) {
+    return failConversion(run, datafileShown + " is damaged: " + damage +
+                                   "; 'tincookie text' shows what can be read");
   }
   if (beginReplacement(hostName(run, ".Dat"), Durability::Synced, run.textFile) != DosResult::Ok) {
     return failConversion(run, "Couldn't create " + shownName(run, ".Dat"));
@@ -264,22 +232,48 @@ int convert(ConversionRun& run) {
   closeShared(run.datafile);
   if (finishWriter(run.textWriter) != DosResult::Ok) return failConversion(run, writeFailure);
   // A text file that the new text would change, perhaps edited by hand, is kept.
-  std::string keptAs;
+  const std::string earlier = "Couldn't keep the earlier " + shownName(run, ".Dat");
   bool differs = false;
   if (earlierTextDiffers(run.textFile, differs) != DosResult::Ok) {
-    return failConversion(run, "Couldn't keep the earlier " + shownName(run, ".Dat"));
+    return failConversion(run, earlier);
   }
-  if (differs && lookUpName(hostName(run, ".BAK"), keptAs) != DosResult::Ok) {
-    return failConversion(run, "Couldn't keep the earlier " + shownName(run, ".Dat"));
+  EarlierBackup backup;
+  if (differs) {
+    const std::string backupName(fileNameOf(hostName(run, ".BAK")));
+    switch (readyBackup(run.textFile, backupName, hostName(run, ".Dat"), backup)) {
+      case BackupReadiness::Ready:
+        break;
+      case BackupReadiness::ReadOnly:
+        return failConversion(run, earlier + ": " + backup.shown + " is read-only");
+      case BackupReadiness::NotAFile:
+        return failConversion(run, earlier + ": " + backup.shown + " is not a file");
+      case BackupReadiness::Failed:
+        return failConversion(run, earlier);
+    }
   }
-  if (commitReplacement(run.textFile, keptAs) != DosResult::Ok) {
-    return failConversion(run, differs ? "Couldn't keep the earlier " + shownName(run, ".Dat") +
-                                             " or write the new one"
-                                       : writeFailure);
+  const DosResult committed =
+      commitReplacement(run.textFile, differs ? backup.keepAs : std::string());
+  if (committed != DosResult::Ok) {
+    withdrawNumberedBackup(backup);
+    // A text file another program holds open is no full disk: the line says which it is.
+    if (committed == DosResult::SharingViolation) {
+      return failConversion(
+          run, "Couldn't write " + shownName(run, ".Dat") + ".. It is in use by another program");
+    }
+    return failConversion(run, differs ? earlier + " or write the new one" : writeFailure);
   }
   if (differs) {
-    showLine(std::string(Mark) + "Kept the earlier " + shownName(run, ".Dat") + " as " +
-             std::string(fileNameOf(shownName(run, ".BAK"))));
+    // Beside the text file, the name as the console shows names; elsewhere, its path.
+    const std::string shownBackup = backup.shown == backup.name
+                                        ? std::string(fileNameOf(shownName(run, ".BAK")))
+                                        : backup.shown;
+    std::string line =
+        std::string(Mark) + "Kept the earlier " + shownName(run, ".Dat") + " as " + shownBackup;
+    if (!backup.numberedName.empty()) {
+      line += "; the " + std::string(fileNameOf(shownBackup)) + " before it is now " +
+              backup.numberedName;
+    }
+    showLine(line);
   }
   return ConvertedExitCode;
 }

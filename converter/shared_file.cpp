@@ -116,8 +116,11 @@ void openSharedReadingIfRefused(SharedFile& file, std::string_view name, std::ui
                                 std::uint8_t openMode) {
   constexpr std::uint8_t AccessBits = 0x07;
   openShared(file, name, recordSize, openMode);
+  // Another program's open that shares reading but not writing refuses the
+  // write access alone: the most common kind of reader.
   const bool refused = file.lastResult == resultCode(DosResult::AccessDenied) ||
-                       file.lastResult == resultCode(DosResult::WriteProtected);
+                       file.lastResult == resultCode(DosResult::WriteProtected) ||
+                       file.lastResult == resultCode(DosResult::SharingViolation);
   if (file.isOpen || !refused || (openMode & AccessBits) == 0) return;
   openShared(file, name, recordSize, static_cast<std::uint8_t>(openMode & ~AccessBits));
 }

@@ -70,7 +70,8 @@ inline std::uint16_t resultCode(DosResult result) { return static_cast<std::uint
 void openShared(SharedFile& file, std::string_view name, std::uint16_t recordSize,
                 std::uint8_t openMode);
 // As openShared; where the host refuses the access asked for (a read-only
-// file, a read-only file system, another owner's file), opens the file again
+// file, a read-only file system, another owner's file, another program's open
+// that does not share writing), opens the file again
 // for reading only, with the same sharing and the same retries.
 void openSharedReadingIfRefused(SharedFile& file, std::string_view name, std::uint16_t recordSize,
                                 std::uint8_t openMode);

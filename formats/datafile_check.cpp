@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t DescriptionLengthAt = 1 + TitleCapacity + 1;
 
+constexpr char CtrlZ = 26;  // ends a cookie text file
+
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
 std::uint64_t entrySize(Layout layout) {
@@ -40,6 +42,23 @@ void checkEntry(DatafileCheck& check, std::uint64_t offset, std::uint64_t length
 
 bool liesInsideIndex(const CookieHeader& header, std::uint32_t offset) {
   return cookieBodyPosition(header, offset) < indexEndOf(header);
+}
+
+std::string descriptionDamage(const CookieHeader& header) {
+  const std::string_view description = header.description.view();
+  if (description.find(CtrlZ) != std::string_view::npos) {
+    return "its description holds a Ctrl-Z";
+  }
+  if (description.find_first_of("\r\n") != std::string_view::npos) {
+    return "its description holds a line end";
+  }
+  return {};
+}
+
+std::string_view descriptionTextPart(const CookieHeader& header) {
+  const std::string_view description = header.description.view();
+  const char ends[] = {'\r', '\n', CtrlZ};
+  return description.substr(0, description.find_first_of(std::string_view(ends, sizeof ends)));
 }
 
 std::optional<CookieProblem> cookieProblem(const CookieHeader& header, std::uint64_t number,
@@ -78,6 +97,9 @@ void startDatafileCheck(DatafileCheck& check, const std::uint8_t* headerBytes, s
   if (bytes[DescriptionLengthAt] > DescriptionCapacity) {
     check.problems.push_back("description length " + number(bytes[DescriptionLengthAt]) +
                              ": at most 40 characters fit");
+  }
+  if (std::string damage = descriptionDamage(header); !damage.empty()) {
+    check.problems.push_back(damage);
   }
   const std::uint64_t end = indexEndOf(header);
   if (header.dataOffset == 0) {

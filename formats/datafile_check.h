@@ -63,6 +63,12 @@ struct CookieProblem {
 };
 std::optional<CookieProblem> cookieProblem(const CookieHeader& header, std::uint64_t number,
                                            std::uint32_t offset, std::string_view cookieText);
+// What keeps the description from coming back through text: a Ctrl-Z, which
+// would end the text file there, or a CR or LF, which would end its line and
+// make the rest a cookie. Empty when it comes back whole.
+std::string descriptionDamage(const CookieHeader& header);
+// The description as far as text can carry it: up to its first Ctrl-Z, CR or LF.
+std::string_view descriptionTextPart(const CookieHeader& header);
 // Whether the body lies, wholly or partly, inside the header or the index.
 bool liesInsideIndex(const CookieHeader& header, std::uint32_t offset);
 

@@ -182,7 +182,15 @@ int readDatafile(std::string_view name, const CollectionVisitor& visitor) {
   CookieHeader header;
   if (!openDatafileHeader(name, file, size, header)) return NotSoundExitCode;
   int exitCode = SoundExitCode;
-  if (visitor.description) visitor.description(header.description.view());
+  if (visitor.description) {
+    // Text carries the description only up to a Ctrl-Z or line end in it.
+    const std::string damage = visitor.judgeTrip ? descriptionDamage(header) : std::string();
+    if (!damage.empty()) {
+      reportProblem(name, damage + ": only what stands before it is written; see tincookie check");
+      exitCode = NotSoundExitCode;
+    }
+    visitor.description(damage.empty() ? header.description.view() : descriptionTextPart(header));
+  }
   std::uint64_t cookiesRead = 0;
   const DosResult result = forEachDatafileCookie(
       file, size, header,

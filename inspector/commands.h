@@ -64,6 +64,9 @@ struct ImportOptions {
   CookieSeparator separator = CookieSeparator::Decide;
   std::string_view description;
   bool strict = false;  // write nothing when a cookie is left out
+  // Where the text goes: empty for standard output, else a file that takes
+  // the text only when it is whole.
+  std::string_view output;
 };
 
 int importHostFile(std::string_view name, const ImportOptions& options);

@@ -4,7 +4,8 @@
 // be known first (the file decides them) or when, with --strict, nothing may be
 // written before every cookie is known to fit. What cannot be read twice (a
 // pipe) is copied into a scratch file first, and held in memory only where
-// no scratch file can be made or written.
+// no scratch file can be made or written. With -o the text goes to a file
+// under a temporary name, which takes the file's name only when whole.
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "inspector/command_support.h"
 #include "inspector/commands.h"
 #include "inspector/tincookie_run.h"
+#include "platform/file_replacement.h"
 #include "platform/standard_output.h"
 
 namespace tin {
@@ -184,9 +186,20 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
   }
 
   StandardOutput out;
-  if (!startStandardOutput(out)) return NotSoundExitCode;
+  FileReplacement replacement;
+  const bool toFile = !options.output.empty();
+  if (toFile) {
+    // The file the text replaces, perhaps the only good copy, stays until the new one is whole.
+    const DosResult begun = beginReplacement(options.output, Durability::Synced, replacement);
+    if (begun != DosResult::Ok) {
+      reportProblem(options.output, "cannot write: " + describeFailure(begun));
+      return NotSoundExitCode;
+    }
+  } else if (!startStandardOutput(out)) {
+    return NotSoundExitCode;
+  }
   CookieTextWriter writer;
-  startWriter(writer, out.file);
+  startWriter(writer, toFile ? replacement.file : out.file);
   // Paragraphs: the file's own description, unless one is given.
   if (!fortune && !descriptionSearched) {
     const DosResult searched = readPieces(source, [&](std::string_view piece) {
@@ -232,7 +245,19 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
       exitCode = NotSoundExitCode;
     }
   }
-  if (finishWriter(writer) != DosResult::Ok) {
+  const DosResult finished = finishWriter(writer);
+  if (toFile) {
+    // A read that failed leaves the text unfinished: the file keeps what it held.
+    if (result != DosResult::Ok) return exitCode;
+    const DosResult committed =
+        finished != DosResult::Ok ? finished : commitReplacement(replacement);
+    if (committed != DosResult::Ok) {
+      reportProblem(options.output, "cannot write: " + describeFailure(committed));
+      return NotSoundExitCode;
+    }
+    return exitCode;
+  }
+  if (finished != DosResult::Ok) {
     out.output.failed = true;
     out.output.failure = writer.output.failure;
   }

@@ -34,7 +34,8 @@ constexpr std::string_view UsageLines[] = {
     "       tincookie find [-i] [-E | -G | -F] [-l] PATTERN [PATH]...",
     "       tincookie list [--equal] [PATH]...",
     "       tincookie text FILE",
-    "       tincookie import [--fortune | --paragraphs] [--description TEXT] [--strict] FILE",
+    "       tincookie import [--fortune | --paragraphs] [--description TEXT] [--strict]",
+    "                        [-o OUTPUT] FILE",
     "       tincookie export FILE",
     "       tincookie --help | --version",
     "",
@@ -51,7 +52,7 @@ constexpr std::string_view UsageLines[] = {
     "list    each collection's cookies, share of the draw, layout and description",
     "text    the collection as a cookie text file (CR LF), as UNTIN writes it",
     "import  a text file (fortune format or paragraphs, LF or CR LF; - for standard",
-    "        input) as a cookie text file",
+    "        input) as a cookie text file; -o: into OUTPUT, replaced only when whole",
     "export  the collection in the fortune format, for strfile and fortune",
     "",
     "A FILE whose name ends in .TIN (any case) is a cookie datafile, .DAT a cookie text",
@@ -106,11 +107,12 @@ const std::vector<CommandOptions>& commandTable() {
       {"list", "", {{"equal", no_argument, nullptr, EqualOption}}},
       {"text", "", {}},
       {"import",
-       "",
+       "o:",
        {{"fortune", no_argument, nullptr, FortuneOption},
         {"paragraphs", no_argument, nullptr, ParagraphsOption},
         {"description", required_argument, nullptr, DescriptionOption},
-        {"strict", no_argument, nullptr, StrictOption}}},
+        {"strict", no_argument, nullptr, StrictOption},
+        {"output", required_argument, nullptr, 'o'}}},
       {"export", "", {}},
   };
   return table;
@@ -121,6 +123,7 @@ struct Arguments {
   std::optional<std::string_view> seed;
   std::optional<std::string_view> length;
   std::optional<std::string_view> description;
+  std::optional<std::string_view> output;
   bool equal = false;
   bool shortOnly = false;
   bool longOnly = false;
@@ -203,6 +206,9 @@ void takeOption(int code, std::string_view value, Arguments& arguments) {
       break;
     case StrictOption:
       arguments.strict = true;
+      break;
+    case 'o':
+      arguments.output = value;
       break;
     case 'i':
       arguments.ignoreCase = true;
@@ -389,6 +395,10 @@ int runImport(const Arguments& arguments) {
                       : arguments.paragraphs ? CookieSeparator::EmptyLines
                                              : CookieSeparator::Decide;
   options.strict = arguments.strict;
+  if (arguments.output) {
+    if (arguments.output->empty()) return usageError("-o needs a file name");
+    options.output = *arguments.output;
+  }
   if (arguments.description) {
     const std::string_view description = *arguments.description;
     if (description.size() > DescriptionCapacity) {

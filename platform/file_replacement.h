@@ -69,7 +69,8 @@ DosResult beginReplacement(std::string_view path, Durability durability,
 // name still holds the file the checks looked at (AccessDenied otherwise). On
 // failure the temporary is erased and the target is untouched. On success, when
 // a file stood under the target and `keepEarlierAs` is not empty, that earlier
-// file now stands under `keepEarlierAs`, an earlier file of that name replaced.
+// file now stands under `keepEarlierAs` (an EarlierBackup's keepAs: a name in
+// the target's own directory), an earlier file of that name replaced.
 // What the host keeps with a file (Windows: attributes, ACL, alternate streams)
 // passes from the earlier file to the new one.
 DosResult commitReplacement(FileReplacement& replacement, std::string_view keepEarlierAs = {});

@@ -252,31 +252,33 @@ namespace {
 
 // The earlier file gets its second name through a hard link under a temporary
 // name, renamed over `keepAs`: the target keeps the earlier file meanwhile.
-// The link is made from the very file the checks looked at, in its directory.
+// The link is made from the very file the checks looked at, in its directory,
+// and `keepAs` is a name in that same directory: a link never crosses a file
+// system.
 DosResult keepEarlierFile(const FileReplacement& replacement, std::string_view keepAs) {
-  PlaceInDirectory kept;
-  DosResult result = openPlaceOf(std::string(keepAs), kept);
-  if (result != DosResult::Ok) return result;
-  if (kept.name.empty() || kept.name == "." || kept.name == "..") return DosResult::AccessDenied;
+  const int directory = replacement.directory;
+  const std::string keep(keepAs);
+  if (keep.empty() || keep == "." || keep == ".." || keep.find('/') != std::string::npos) {
+    return DosResult::AccessDenied;
+  }
   struct stat directoryInfo {};
   struct stat earlierKept {};
-  if (::fstat(kept.directory, &directoryInfo) != 0) return resultOfHostError(errno);
-  if (::fstatat(kept.directory, kept.name.c_str(), &earlierKept, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (::fstat(directory, &directoryInfo) != 0) return resultOfHostError(errno);
+  if (::fstatat(directory, keep.c_str(), &earlierKept, AT_SYMLINK_NOFOLLOW) == 0 &&
       isOthersFileInSharedDirectory(earlierKept, directoryInfo)) {
     return DosResult::AccessDenied;
   }
-  const std::string linked = kept.name + ".tmp-" + std::to_string(::getpid());
+  const std::string linked = keep + ".tmp-" + std::to_string(::getpid());
   // No ending signal between the link and its rename or removal: the second
   // name is never left behind.
   const EndingSignalsBlocked blocked;
-  ::unlinkat(kept.directory, linked.c_str(), 0);
-  if (::linkat(replacement.directory, replacement.targetPath.c_str(), kept.directory,
-               linked.c_str(), 0) != 0) {
+  ::unlinkat(directory, linked.c_str(), 0);
+  if (::linkat(directory, replacement.targetPath.c_str(), directory, linked.c_str(), 0) != 0) {
     return errno == ENOENT ? DosResult::Ok : resultOfHostError(errno);  // nothing to keep
   }
-  if (::renameat(kept.directory, linked.c_str(), kept.directory, kept.name.c_str()) != 0) {
+  if (::renameat(directory, linked.c_str(), directory, keep.c_str()) != 0) {
     const int error = errno;
-    ::unlinkat(kept.directory, linked.c_str(), 0);
+    ::unlinkat(directory, linked.c_str(), 0);
     return resultOfHostError(error);
   }
   return DosResult::Ok;

@@ -155,9 +155,8 @@ constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
 // ReplaceFileW keeps the earlier file's ACL and streams, and its attributes;
 // those are also put on the temporary first, because not every implementation
 // of the call carries them over (Wine's does not). A failure that left the
-// replacement under its own name and the earlier file under another (the
-// backup's, or one of the host's choosing) is finished by a plain rename, so
-// that the name never stays empty.
+// replacement under its own name and the earlier file under the backup's is
+// finished by a plain rename, so that the name never stays empty.
 std::wstring fullPath(const std::wstring& path) {
   if (path.empty()) return path;
   const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -191,15 +190,39 @@ BOOL replaceExisting(const std::wstring& temporaryName, const std::wstring& targ
   }
   const DWORD kept = attributes & KeptAttributes;
   if (kept != 0) SetFileAttributesW(temporary.c_str(), kept);
+  // Always a backup name: without one the call makes one of its own choosing
+  // (Wine: rf*.tmp beside the target), keeps it when the move fails, and on
+  // ERROR_UNABLE_TO_MOVE_REPLACEMENT leaves the earlier file nowhere. With
+  // one, the earlier file is always under one of the two names. A backup the
+  // caller did not ask for is the layer's own and goes once the call is done.
+  static unsigned calls = 0;
+  const bool ownBackup = keepEarlierAs.empty();
+  const std::wstring backup = ownBackup
+                                  ? target + L".old-" + std::to_wstring(GetCurrentProcessId()) +
+                                        L"-" + std::to_wstring(++calls)
+                                  : keepEarlierAs;
   const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | (synced ? REPLACEFILE_WRITE_THROUGH : 0);
-  if (ReplaceFileW(target.c_str(), temporary.c_str(),
-                   keepEarlierAs.empty() ? nullptr : keepEarlierAs.c_str(), flags, nullptr,
-                   nullptr)) {
-    return TRUE;
+  BOOL replaced =
+      ReplaceFileW(target.c_str(), temporary.c_str(), backup.c_str(), flags, nullptr, nullptr);
+  DWORD error = replaced ? ERROR_SUCCESS : GetLastError();
+  if (!replaced && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    // The earlier file is under the backup's name, the new one under its own:
+    // the rename finishes the work.
+    replaced = MoveFileExW(temporary.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | (synced ? MOVEFILE_WRITE_THROUGH : 0));
+    if (!replaced) error = GetLastError();
   }
-  if (GetLastError() != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return FALSE;
-  return MoveFileExW(temporary.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | (synced ? MOVEFILE_WRITE_THROUGH : 0));
+  if (!replaced && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // Whatever the failure, the name never stays empty: the earlier file comes back.
+    MoveFileExW(backup.c_str(), target.c_str(), synced ? MOVEFILE_WRITE_THROUGH : 0);
+  }
+  // The layer's own backup goes, but never while it is the earlier file's only name.
+  if (ownBackup && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    DeleteFileW(backup.c_str());
+  }
+  if (!replaced) SetLastError(error);
+  return replaced;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,103 @@ TEST_F(BakerRun, MissingTextFile) {
   }
 }
 
+// An emptied text file would take the collection's only other copy with it:
+// a datafile that holds cookies stays. Where none stands, or an empty one,
+// the empty collection bakes.
+TEST_F(BakerRun, AnEmptyCollectionNeverReplacesADatafileThatHoldsCookies) {
+  const std::string sample = *readFileText(std::string(EXAMPLES_DIR) + "/fun.dat");
+  for (const std::string empty : {"", "\r\n\r\n\n\r", "%Only a description\r\n"}) {
+    writeFileText(dir.file("fun.dat"), sample);
+    ASSERT_EQ(bake("fun").exitCode, 0);
+    const Bytes full = *readFileBytes(dir.file("FUN.TIN"));
+    writeFileText(dir.file("fun.dat"), empty);
+    const ProgramRun run = bake("fun");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, Banner + "Baking FUN.DAT into FUN.TIN ..\n");
+    EXPECT_EQ(run.err, "FUN.DAT holds no cookie: FUN.TIN, with 11, is left as it was\n");
+    EXPECT_EQ(readFileBytes(dir.file("FUN.TIN")), full);
+    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FUN.TIN", "fun.dat"}));
+
+    ASSERT_TRUE(std::filesystem::remove(fileSystemPath(dir.file("FUN.TIN"))));
+    for (int time = 0; time < 2; ++time) {  // none, then an empty one
+      const ProgramRun again = bake("fun");
+      EXPECT_EQ(again.exitCode, 0) << again.err;
+      EXPECT_EQ(again.err, "");
+      EXPECT_EQ(datafile().cookies.size(), 0u);
+    }
+  }
+}
+
+// strfile's binary index under a text file's name: refused, nothing written.
+TEST_F(BakerRun, RefusesTheIndexOfAFortuneFile) {
+  // version 2, 2 cookies, longest 9, shortest 6, no flags, '%' and padding; 3 offsets.
+  const Bytes index = {0, 0, 0,   2, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 6, 0, 0,
+                       0, 0, '%', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 18};
+  writeFileBytes(dir.file("linux.dat"), index);
+  writeFileText(dir.file("FUN.TIN"), "kept");
+  ProgramRun run = bake("linux");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, Banner + "Baking LINUX.DAT into LINUX.TIN ..\n");
+  EXPECT_EQ(run.err,
+            "LINUX.DAT is the index of a fortune file: bring the fortune file in with 'tincookie "
+            "import'\n");
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FUN.TIN", "linux.dat"}));
+
+  // One more byte and the fields no longer agree with the size: it is baked.
+  Bytes longer = index;
+  longer.push_back('\n');
+  writeFileBytes(dir.file("linux.dat"), longer);
+  EXPECT_EQ(bake("linux").exitCode, 0);
+
+  // The real strfile's index of the README's own file, where it is installed.
+  if (!missingOnHost(HostFeature::PosixShell).empty()) return;  // no strfile for this host
+  for (const char* strfile : {"/usr/bin/strfile", "/usr/sbin/strfile", "/usr/games/strfile"}) {
+    if (!std::filesystem::exists(strfile)) continue;
+    writeFileText(dir.file("sayings.txt"), "A\n%\nLonger one\n%\n");
+    ProgramOptions options;
+    options.workingDirectory = dir.path();
+    ASSERT_EQ(runProgram(strfile, {"sayings.txt"}, options).exitCode, 0);
+    run = bake("sayings.txt.dat");  // as TinFill *.dat names it
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "SAYINGS.TXT.DAT is the index of a fortune file: bring the fortune file in with "
+              "'tincookie import'\n");
+    EXPECT_FALSE(readFileBytes(dir.file("SAYINGS.TXT.TIN")));
+    break;
+  }
+}
+
+// Where the datafile does not keep the text as it stands, the run still bakes
+// and ends with one line that counts the places and names the command that
+// lists them; nothing else of its console changes.
+TEST_F(BakerRun, SaysHowManyPlacesChangeWhenBaked) {
+  const std::string longLine(411, 'x');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t cookies;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"a line cut and joined to the next", "A\r\n" + longLine + "\r\nnext\r\n", 1,
+       "2 places change"},
+      {"a '|'", "A|B\r\n", 1, "1 place changes"},
+      {"a '%' first line", "A\r\n\r\n%1 is one\r\nB\r\n", 2, "1 place changes"},
+      {"a fortune file", "A\n%\nB\n%\n", 1, "1 place changes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFileText(dir.file("fun.dat"), c.text);
+    const ProgramRun run = bake("fun");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, Banner + "Baking FUN.DAT into FUN.TIN ..\nFound " +
+                           std::to_string(c.cookies) + " cookies. Writing cookie-file..\n");
+    EXPECT_EQ(run.err,
+              "FUN.DAT: " + c.note + " when baked; 'tincookie check FUN.DAT' lists them\n");
+    EXPECT_EQ(datafile().cookies.size(), c.cookies);
+  }
+}
+
 // CR LF, CR and LF each end a line: the bundled sample in each style bakes
 // byte for byte into the datafile of its CR LF original.
 TEST_F(BakerRun, EveryLineEndStyleOfTheSampleBakesTheSameDatafile) {
@@ -319,13 +418,27 @@ TEST_F(BakerRun, FilesLockedByAnotherProcess) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Couldn't find FUN.DAT\n");
   }
-  {
-    const DenyAllLock lock(dir.file("FUN.TIN"));
-    const ProgramRun run = bake("fun");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Couldn't write header.. Disk full?\n");
+  // A datafile another program holds open is no full disk, and the failed
+  // replacement leaves nothing behind but the work file, as every failure
+  // after the reading does.
+  for (const bool denyAll : {true, false}) {
+    SCOPED_TRACE(denyAll ? "denying all" : "sharing reading");
+    {
+      std::optional<DenyAllLock> lock;
+      std::optional<ReadSharingHold> hold;
+      if (denyAll) {
+        lock.emplace(dir.file("FUN.TIN"));
+      } else {
+        hold.emplace(dir.file("FUN.TIN"));
+      }
+      const ProgramRun run = bake("fun");
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.err, "Couldn't write header.. FUN.TIN is in use by another program\n");
+    }
+    EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "earlier");
+    EXPECT_EQ(listDirectory(dir.path()),
+              (std::vector<std::string>{"FUN.$$$", "FUN.TIN", "fun.dat"}));
   }
-  EXPECT_EQ(readFileText(dir.file("FUN.TIN")), "earlier");
 }
 
 // Names are UTF-8 inside the programs whatever the host keeps them in; only

@@ -91,7 +91,9 @@ expect "-- --equal --length --long --seed --short --which" tincookie show --
 expect "" tincookie show --seed ''
 expect "" tincookie show --length ''
 expect "OLD.TIN" tincookie show --seed 7 O
-expect "-- --description --fortune --paragraphs --strict" tincookie import -
+expect "-- --description --fortune --output --paragraphs --strict -o" tincookie import -
+expect "fortunes fun.dat" tincookie import -o f
+expect "fortunes fun.dat" tincookie import --output f
 expect "" tincookie import --description ''
 expect "fortunes fun.dat" tincookie import f
 expect "-- -E -F -G -i -l" tincookie find -

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/coding.h"
@@ -157,7 +159,8 @@ TEST_F(UntinRun, RefusesTheCurrentLayoutAndLeavesTheTextFileAlone) {
   testing::writeFileText(dir.file("OLD.Dat"), "mine");
   const ProgramRun run = untin({"old"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, Square + "This is already a version 21 tin file.\n");
+  // Named, as every other line names its file: among many names, which one.
+  EXPECT_EQ(run.err, Square + shownBase() + ".TIN is already a version 21 tin file.\n");
   EXPECT_EQ(text(), "mine");
 }
 
@@ -233,6 +236,37 @@ TEST_F(UntinRun, ConvertsBesideAnotherReader) {
   const ProgramRun run = untin({"old"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(text(), textFile("Old sayings", sayings().cookies));
+}
+
+// The most common reader shares reading only: the converter, which asks for
+// writing first, falls back to reading as it does for a read-only file.
+TEST_F(UntinRun, ConvertsADatafileAnotherProgramReadsSharingOnlyReading) {
+  TIN_SKIP_WITHOUT(SharingModes);
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  const testing::ReadSharingHold hold(dir.file("OLD.TIN"));
+  const ProgramRun run = untin({"old"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(text(), textFile("Old sayings", sayings().cookies));
+}
+
+// A text file another program holds open stays as it was, the line says why,
+// and no file is left behind (no temporary, no backup of the host's making).
+TEST_F(UntinRun, ATextFileInUseByAnotherProgramIsLeftAsItWas) {
+  TIN_SKIP_WITHOUT(SharingModes);
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  for (const std::string& earlier : {std::string("mine"), textFile("Old", sayings().cookies)}) {
+    testing::writeFileText(dir.file("OLD.Dat"), earlier);
+    ProgramRun run;
+    {
+      const testing::ReadSharingHold hold(dir.file("OLD.Dat"));
+      run = untin({"old"});
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, Square + "Couldn't write " + shownBase() +
+                           ".Dat.. It is in use by another program\n");
+    EXPECT_EQ(text(), earlier);
+    EXPECT_EQ(testing::listDirectory(dir.path()), (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
+  }
 }
 
 // Taken for an empty collection, such a file would replace the text file with nothing.
@@ -317,6 +351,33 @@ TEST_F(UntinRun, RefusesADatafileWhoseTextWouldNotComeBack) {
   }
 }
 
+// A description that text cannot carry: a Ctrl-Z would end the text there,
+// losing every cookie, and a CR or LF would make its tail a cookie.
+TEST_F(UntinRun, RefusesADescriptionThatTextCannotCarry) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ab\x1a"
+       "cd",
+       "its description holds a Ctrl-Z"},
+      {"ab\rcd", "its description holds a line end"},
+      {"ab\ncd", "its description holds a line end"},
+  };
+  for (const auto& [description, damage] : cases) {
+    SCOPED_TRACE(damage);
+    TempDir caseDir;
+    LegacyDatafile datafile = sayings();
+    datafile.description = description;
+    testing::writeLegacyDatafile(caseDir.file("OLD.TIN"), datafile);
+    testing::writeFileText(caseDir.file("OLD.Dat"), "mine");
+    const ProgramRun run = untin({"old"}, inDirectory(caseDir.path()));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, Square + shownBase(caseDir.path()) + ".TIN is damaged: " + damage +
+                           "; 'tincookie text' shows what can be read\n");
+    EXPECT_EQ(testing::readFileText(caseDir.file("OLD.Dat")), "mine");
+    EXPECT_EQ(testing::listDirectory(caseDir.path()),
+              (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
+  }
+}
+
 // The issue's own file: one byte of the bundled sample's data area made into
 // a Ctrl-Z. Converted and baked, it would replace 8 cookies by 2.
 TEST_F(UntinRun, RefusesTheBundledSampleWithAByteTurnedIntoCtrlZ) {
@@ -391,17 +452,133 @@ TEST_F(UntinRun, KeepsAnEarlierTextFileThatDiffersAsTheBak) {
   run = untin({"old"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find("\n" + Square + "Kept the earlier " + shownBase() + ".Dat as OLD.BAK\n"),
+  // The earlier backup is never discarded: it keeps its bytes under a numbered name.
+  EXPECT_NE(run.out.find("\n" + Square + "Kept the earlier " + shownBase() +
+                         ".Dat as OLD.BAK; the OLD.BAK before it is now old.bak.1\n"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(text(), converted);
   EXPECT_EQ(testing::readFileText(dir.file("old.bak")), edited);
+  EXPECT_EQ(testing::readFileText(dir.file("old.bak.1")), "an even older one");
   // The file itself, not a copy of it.
   struct stat kept {};
   ASSERT_EQ(stat(dir.file("old.bak").c_str(), &kept), 0);
   EXPECT_EQ(kept.st_ino, before.st_ino);
   EXPECT_EQ(testing::listDirectory(dir.path()),
-            (std::vector<std::string>{"OLD.Dat", "OLD.TIN", "old.bak"}));
+            (std::vector<std::string>{"OLD.Dat", "OLD.TIN", "old.bak", "old.bak.1"}));
+}
+
+// The trial: a hand-made text file kept as OLD.BAK, then edited again
+// and again; every earlier backup keeps its bytes under the next free number.
+// A backup that holds the very text being kept is replaced without a number.
+TEST_F(UntinRun, NoBackupIsEverDiscarded) {
+  testing::writeLegacyDatafile(dir.file("OLD.TIN"), sayings());
+  const std::string converted = textFile("Old sayings", sayings().cookies);
+  const std::string handMade = "%Mine\r\n\r\nirreplaceable cookie\r\n\r\n";
+  testing::writeFileText(dir.file("OLD.Dat"), handMade);
+  const std::string kept = Square + "Kept the earlier " + shownBase() + ".Dat as OLD.BAK";
+  ProgramRun run = untin({"old"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\n" + kept + "\n"), std::string::npos) << run.out;
+
+  const std::vector<std::string> edits = {converted + "One more\r\n\r\n",
+                                          converted + "Two more\r\n\r\n"};
+  for (std::size_t number = 1; number <= edits.size(); ++number) {
+    testing::writeFileText(dir.file("OLD.Dat"), edits[number - 1]);
+    run = untin({"old"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\n" + kept + "; the OLD.BAK before it is now OLD.BAK." +
+                           std::to_string(number) + "\n"),
+              std::string::npos)
+        << run.out;
+  }
+  EXPECT_EQ(testing::readFileText(dir.file("OLD.BAK.1")), handMade);
+  EXPECT_EQ(testing::readFileText(dir.file("OLD.BAK.2")), edits[0]);
+  EXPECT_EQ(testing::readFileText(dir.file("OLD.BAK")), edits[1]);
+
+  // The backup already holds the text being kept: nothing is lost by replacing it.
+  testing::writeFileText(dir.file("OLD.Dat"), edits[1]);
+  run = untin({"old"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\n" + kept + "\n"), std::string::npos) << run.out;
+  EXPECT_EQ(testing::listDirectory(dir.path()),
+            (std::vector<std::string>{"OLD.BAK", "OLD.BAK.1", "OLD.BAK.2", "OLD.Dat", "OLD.TIN"}));
+  EXPECT_EQ(text(), converted);
+}
+
+// A read-only .BAK is one the tools will not write, empty or erase; a
+// directory under its name is no file. Either way: one line, nothing changed.
+TEST_F(UntinRun, ABackupThatMayNotBeReplacedStopsTheConversion) {
+  struct Case {
+    const char* what;
+    void (*prepare)(const std::string& path);
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"read-only",
+       [](const std::string& path) {
+         testing::writeFileText(path, "first backup");
+         testing::makeReadOnly(path);
+       },
+       "is read-only"},
+      {"a directory", [](const std::string& path) { testing::makeDirectory(path); },
+       "is not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir caseDir;
+    testing::writeLegacyDatafile(caseDir.file("OLD.TIN"), sayings());
+    testing::writeFileText(caseDir.file("OLD.Dat"), "edited");
+    c.prepare(caseDir.file("OLD.BAK"));
+    const ProgramRun run = untin({"old"}, inDirectory(caseDir.path()));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, Square + "Couldn't keep the earlier " + shownBase(caseDir.path()) +
+                           ".Dat: OLD.BAK " + c.reason + "\n");
+    EXPECT_EQ(testing::readFileText(caseDir.file("OLD.Dat")), "edited");
+    if (!testing::isDirectory(caseDir.file("OLD.BAK"))) {
+      EXPECT_EQ(testing::readFileText(caseDir.file("OLD.BAK")), "first backup");
+    }
+    EXPECT_EQ(testing::listDirectory(caseDir.path()),
+              (std::vector<std::string>{"OLD.BAK", "OLD.Dat", "OLD.TIN"}));
+  }
+}
+
+// The .BAK goes beside the file it keeps, the target of the user's own link:
+// there its second name is a link in the same directory, on the same file
+// system, wherever the link leads.
+TEST_F(UntinRun, TheBackupIsMadeBesideTheFileALinkLeadsTo) {
+  TIN_SKIP_WITHOUT(PosixPermissions);
+  std::vector<std::string> places = {"elsewhere"};
+  struct stat here {};
+  struct stat shared {};
+  // Another file system where the machine has one at hand.
+  if (stat(dir.path().c_str(), &here) == 0 && stat("/dev/shm", &shared) == 0 &&
+      here.st_dev != shared.st_dev) {
+    places.push_back("/dev/shm");
+  }
+  for (const std::string& place : places) {
+    SCOPED_TRACE(place);
+    TempDir caseDir;
+    TempDir other;
+    const std::string targetDirectory =
+        place == "elsewhere" ? other.path() : place + "/tin-untin-" + std::to_string(getpid());
+    std::filesystem::create_directories(targetDirectory);
+    const std::string target = targetDirectory + "/old.txt";
+    testing::writeFileText(target, "hand-made");
+    std::filesystem::create_symlink(target, caseDir.file("OLD.Dat"));
+    testing::writeLegacyDatafile(caseDir.file("OLD.TIN"), sayings());
+    const ProgramRun run = untin({"old"}, inDirectory(caseDir.path()));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(Square + "Kept the earlier " + shownBase(caseDir.path()) + ".Dat as " +
+                           std::filesystem::canonical(targetDirectory).string() + "/OLD.BAK\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(testing::readFileText(targetDirectory + "/OLD.BAK"), "hand-made");
+    EXPECT_EQ(testing::readFileText(target), textFile("Old sayings", sayings().cookies));
+    EXPECT_EQ(testing::listDirectory(caseDir.path()),
+              (std::vector<std::string>{"OLD.Dat", "OLD.TIN"}));
+    if (place != "elsewhere") std::filesystem::remove_all(targetDirectory);
+  }
 }
 
 // An earlier text file that may be written but not read cannot be compared:

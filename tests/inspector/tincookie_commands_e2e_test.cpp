@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/coding.h"
@@ -86,6 +88,8 @@ TEST_F(TincookieShow, RefusesEmptyUnfinishedAndCutDatafiles) {
                    "check\n"});
   cases.push_back({"cut inside the header", Bytes(baked.begin(), baked.begin() + 40),
                    "FUN.TIN: cut short inside the header; see tincookie check\n"});
+  // An empty collection does not replace one that holds cookies: baked where none stands.
+  std::filesystem::remove(fileSystemPath(dir.file("FUN.TIN")));
   cases.push_back({"empty", bake("%Nothing\r\n"), "FUN.TIN: holds no cookies\n"});
   for (const Case& c : cases) {
     writeFileBytes(dir.file("FUN.TIN"), c.file);
@@ -108,6 +112,35 @@ TEST_F(TincookieText, WritesWhatUntinWritesForAnEarlierDatafile) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, readFileText(dir.file("OLD.Dat")));
+}
+
+// A description holding a Ctrl-Z, CR or LF is damage: check names it, text
+// writes the description up to that byte and the cookies, and says so.
+TEST_F(TincookieText, ADescriptionThatTextCannotCarryIsDamage) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ab\x1a"
+       "cd",
+       "its description holds a Ctrl-Z"},
+      {"ab\rcd", "its description holds a line end"},
+      {"ab\ncd", "its description holds a line end"},
+  };
+  for (const auto& [description, damage] : cases) {
+    SCOPED_TRACE(damage);
+    LegacyDatafile legacy = legacySayings();
+    legacy.description = description;
+    writeLegacyDatafile(dir.file("OLD.TIN"), legacy);
+    const ProgramRun check = tincookie({"check", "OLD.TIN"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, "OLD.TIN: " + damage + "\n");
+    EXPECT_NE(check.out.find(", 1 problem"), std::string::npos) << check.out;
+    const ProgramRun text = tincookie({"text", "OLD.TIN"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.err, "OLD.TIN: " + damage +
+                            ": only what stands before it is written; see tincookie check\n");
+    legacy.description = "ab";
+    writeLegacyDatafile(dir.file("SOUND.TIN"), legacy);
+    EXPECT_EQ(text.out, tincookie({"text", "SOUND.TIN"}).out);
+  }
 }
 
 TEST_F(TincookieText, GivesBackTheTextOfACurrentDatafileAndOfATextFile) {
@@ -140,6 +173,49 @@ TEST_F(TincookieText, StopsAtACutDatafileAfterTheWholeCookies) {
     EXPECT_NE(run.out.find("Short."), std::string::npos) << command;
     EXPECT_EQ(run.out.find("remembers"), std::string::npos) << command;
   }
+}
+
+// -o writes under a temporary name and takes FILE's name only when whole: a
+// refused --strict import, an output that may not be replaced or a source
+// that cannot be read leaves FILE as it was, and no temporary behind.
+TEST_F(TincookieImport, OutputFileTakesTheTextOnlyWhenWhole) {
+  const std::string good = "%Food\r\n\r\nBread\r\n\r\n";
+  const std::string fortunes = "One\n%\n|two\n%\nThree\n%\n";
+  writeFileText(dir.file("perl"), fortunes);
+  writeFileText(dir.file("FOOD.DAT"), good);
+  ProgramRun run = tincookie({"import", "--strict", "perl", "-o", "FOOD.DAT"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "perl:3: cookie left out: a '|', which would show as a line break\n"
+            "perl: 2 cookies kept, 1 left out: nothing written (--strict)\n");
+  EXPECT_EQ(readFileText(dir.file("FOOD.DAT")), good);
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FOOD.DAT", "perl"}));
+
+  // Without --strict the cookies that fit are written, and the exit says some were not.
+  run = tincookie({"import", "--output", "food.dat", "perl"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(readFileText(dir.file("FOOD.DAT")), "%\r\n\r\nOne\r\n\r\nThree\r\n\r\n");
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FOOD.DAT", "perl"}));
+
+  writeFileText(dir.file("sound"), "A\n%\nB\n%\n");
+  run = tincookie({"import", "-o", "NEW.DAT", "sound"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFileText(dir.file("NEW.DAT")), "%\r\n\r\nA\r\n\r\nB\r\n\r\n");
+
+  // Nothing replaces a file the tools may not write, nor a directory.
+  writeFileText(dir.file("FOOD.DAT"), good);
+  makeReadOnly(dir.file("FOOD.DAT"));
+  run = tincookie({"import", "-o", "FOOD.DAT", "sound"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "FOOD.DAT: cannot write: access denied\n");
+  EXPECT_EQ(readFileText(dir.file("FOOD.DAT")), good);
+  makeDirectory(dir.file("SUB"));
+  EXPECT_EQ(tincookie({"import", "-o", "SUB", "sound"}).exitCode, 1);
+  EXPECT_EQ(listDirectory(dir.path()),
+            (std::vector<std::string>{"FOOD.DAT", "NEW.DAT", "SUB", "perl", "sound"}));
+  EXPECT_EQ(tincookie({"import", "-o", "", "sound"}).exitCode, 2);
 }
 
 TEST_F(TincookieImport, BringsInFortuneAndParagraphFiles) {

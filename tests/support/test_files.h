@@ -129,6 +129,20 @@ class DenyAllLock {
   void* handle_ = nullptr;
 };
 
+// An open of `path` by this process for reading that shares reading only, as
+// the most common kind of reader holds a file, until the end of the scope.
+// Only where the host has sharing modes (HostFeature::SharingModes).
+class ReadSharingHold {
+ public:
+  explicit ReadSharingHold(const std::string& path);
+  ~ReadSharingHold();
+  ReadSharingHold(const ReadSharingHold&) = delete;
+  ReadSharingHold& operator=(const ReadSharingHold&) = delete;
+
+ private:
+  void* handle_ = nullptr;
+};
+
 // The exit code of a program that Ctrl-C ended: 128 + SIGINT from a POSIX
 // shell's view, STATUS_CONTROL_C_EXIT on Windows.
 int interruptedExitCode();

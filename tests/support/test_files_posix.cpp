@@ -229,6 +229,12 @@ DenyAllLock::DenyAllLock(const std::string& path) {
 
 DenyAllLock::~DenyAllLock() = default;
 
+ReadSharingHold::ReadSharingHold(const std::string& path) {
+  throw std::runtime_error("no sharing modes here to hold " + path);
+}
+
+ReadSharingHold::~ReadSharingHold() = default;
+
 int interruptedExitCode() { return 128 + SIGINT; }
 
 // The host takes a path's bytes as they are.

@@ -271,6 +271,15 @@ DenyAllLock::DenyAllLock(const std::string& path) {
 
 DenyAllLock::~DenyAllLock() { CloseHandle(static_cast<HANDLE>(handle_)); }
 
+ReadSharingHold::ReadSharingHold(const std::string& path) {
+  const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold " + path);
+  handle_ = handle;
+}
+
+ReadSharingHold::~ReadSharingHold() { CloseHandle(static_cast<HANDLE>(handle_)); }
+
 int interruptedExitCode() { return static_cast<int>(0xC000013Au); }
 
 std::filesystem::path fileSystemPath(const std::string& path) {

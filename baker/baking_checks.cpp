@@ -1,0 +1,59 @@
+#include "baker/baking_checks.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "formats/datafile.h"
+#include "formats/fortune_index.h"
+#include "formats/text_check.h"
+
+namespace tin {
+
+bool isFortuneIndexFile(File& file) {
+  std::uint64_t size = 0;
+  // A pipe or an empty file is no index, and its first bytes must stay for the reader.
+  if (fileSize(file, size) != DosResult::Ok || size < FortuneIndexHeaderSize) return false;
+  std::uint8_t header[FortuneIndexHeaderSize];
+  std::size_t moved = 0;
+  const bool read = readFile(file, header, sizeof header, moved) == DosResult::Ok;
+  const bool index = read && isFortuneIndex(header, moved, size);
+  (void)seekFile(file, 0);
+  return index;
+}
+
+std::optional<std::uint32_t> datafileCookieCount(std::string_view path) {
+  File file;
+  if (openFile(path, FileAccess::Read, file) != DosResult::Ok) return std::nullopt;
+  EncodedHeader bytes{};
+  std::size_t moved = 0;
+  const DosResult result = readFile(file, bytes.data(), bytes.size(), moved);
+  (void)closeFile(file);
+  if (result != DosResult::Ok || moved < HeaderSize) return std::nullopt;
+  return decodeHeader(bytes).cookieCount;
+}
+
+std::optional<std::uint64_t> textChangePlaces(std::string_view path) {
+  constexpr std::size_t ReadSize = 256 * 1024;
+  File file;
+  if (openFile(path, FileAccess::Read, file) != DosResult::Ok) return std::nullopt;
+  TextCheck check;
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ReadSize);
+  std::uint64_t size = 0;
+  DosResult result = DosResult::Ok;
+  while (!check.ended) {
+    std::size_t moved = 0;
+    result = readFile(file, buffer.get(), ReadSize, moved);
+    if (result != DosResult::Ok || moved == 0) break;
+    checkTextBytes(check, buffer.get(), moved);
+  }
+  if (result == DosResult::Ok) result = fileSize(file, size);
+  (void)closeFile(file);
+  if (result != DosResult::Ok) return std::nullopt;
+  finishTextCheck(check, size);
+  // A collection without cookies changes nothing: it is a finding, not a place.
+  return static_cast<std::uint64_t>(std::count_if(
+      check.findings.begin(), check.findings.end(),
+      [](const TextFinding& finding) { return finding.problem != TextProblem::NoCookie; }));
+}
+
+}  // namespace tin
