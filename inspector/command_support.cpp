@@ -28,23 +28,6 @@ void reportProblemAt(std::string_view name, std::uint64_t line, std::string_view
   showFailure(std::string(name) + ":" + std::to_string(line) + ": " + std::string(text));
 }
 
-std::string describeFailure(DosResult result) {
-  switch (result) {
-    case DosResult::FileNotFound:
-      return "no such file";
-    case DosResult::PathNotFound:
-      return "no such directory";
-    case DosResult::AccessDenied:
-      return "access denied";
-    case DosResult::DiskFull:
-      return "disk full";
-    case DosResult::SharingViolation:
-      return "in use by another program";
-    default:
-      return "error " + std::to_string(static_cast<int>(result));
-  }
-}
-
 std::string openFailure(std::string_view name, DosResult result) {
   if (result == DosResult::AccessDenied && namesDirectory(name)) return "is a directory";
   return "cannot open: " + describeFailure(result);

@@ -18,8 +18,6 @@ bool namesDatafile(std::string_view name);
 // "NAME: text" and "NAME:LINE: text" on standard error.
 void reportProblem(std::string_view name, std::string_view text);
 void reportProblemAt(std::string_view name, std::uint64_t line, std::string_view text);
-// Why a file could not be opened or read, in words.
-std::string describeFailure(DosResult result);
 // Why `name` could not be opened: "is a directory" where it is one, else
 // "cannot open: " and the reason.
 std::string openFailure(std::string_view name, DosResult result);

@@ -99,6 +99,9 @@ void makeDirectory(const std::string& path);
 // A named pipe; only where the host has them (HostFeature::Fifo).
 void makeFifo(const std::string& path);
 bool isDirectory(const std::string& path);
+// The system's words for a file that is not there (ENOENT, ERROR_FILE_NOT_FOUND),
+// as the programs put them in a message.
+std::string missingFileText();
 // A file-size limit for this process, SIGXFSZ ignored, lifted again at the end
 // of the scope. Only where the host has one (HostFeature::FileSizeLimit).
 class FileSizeLimit {
