@@ -18,10 +18,6 @@ int checkFiles(const std::vector<std::string_view>& names);
 int showCookie(std::string_view name, std::optional<std::uint64_t> number, std::uint64_t seed,
                bool which);
 
-// Cookie `number` (1-based) of one collection; `which` puts "NAME:NUMBER" on
-// standard error first.
-int showNumberedCookie(std::string_view name, std::uint64_t number, bool which);
-
 enum class LengthFilter : std::uint8_t { None, Short, Long };
 
 inline constexpr std::uint64_t DefaultShortLength = 160;

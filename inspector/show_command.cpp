@@ -154,8 +154,4 @@ int showCookie(std::string_view name, std::optional<std::uint64_t> number, std::
                              : showFromTextFile(name, number, seed, which);
 }
 
-int showNumberedCookie(std::string_view name, std::uint64_t number, bool which) {
-  return showCookie(name, number, 0, which);
-}
-
-}  // namespace tin
+}  // namespace tin::inspector

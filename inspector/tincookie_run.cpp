@@ -289,7 +289,7 @@ int runShow(const Arguments& arguments) {
     if (arguments.equal || arguments.shortOnly || arguments.longOnly || arguments.length) {
       return usageError("a cookie NUMBER takes no --equal, --short, --long or --length");
     }
-    return showNumberedCookie(arguments.operands[0], *number, arguments.which);
+    return showCookie(arguments.operands[0], *number, 0, arguments.which);
   }
   for (std::size_t i = 1; i < arguments.operands.size(); ++i) {
     if (isNegativeNumber(arguments.operands[i])) {
