@@ -20,7 +20,7 @@
 #include "platform/file_replacement.h"
 #include "platform/process.h"
 
-namespace tin {
+namespace tin::baker {
 namespace {
 
 constexpr std::string_view BannerLine1 =
@@ -218,4 +218,4 @@ int runBaker(int argc, char** argv) {
   return exitCode;
 }
 
-}  // namespace tin
+}  // namespace tin::baker

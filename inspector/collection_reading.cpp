@@ -17,7 +17,7 @@
 #include "inspector/command_support.h"
 #include "inspector/tincookie_run.h"
 
-namespace tin {
+namespace tin::inspector {
 
 bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
                         CookieHeader& header) {
@@ -254,4 +254,4 @@ int readCollection(std::string_view name, const CollectionVisitor& visitor) {
   return namesDatafile(name) ? readDatafile(name, visitor) : readTextFile(name, visitor);
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

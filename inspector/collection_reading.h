@@ -9,7 +9,7 @@
 #include "formats/datafile.h"
 #include "platform/file.h"
 
-namespace tin {
+namespace tin::inspector {
 
 struct CollectionVisitor {
   // Called once, before the first cookie.
@@ -46,4 +46,4 @@ DosResult forEachDatafileCookie(File& file, std::uint64_t size, const CookieHead
 bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
                         CookieHeader& header);
 
-}  // namespace tin
+}  // namespace tin::inspector

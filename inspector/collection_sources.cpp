@@ -10,7 +10,7 @@
 #include "platform/directory_listing.h"
 #include "platform/name_lookup.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr std::string_view TextExtension = ".DAT";
@@ -154,4 +154,4 @@ void joinShownLines(std::string_view cookieText, std::string& lines) {
   std::replace(lines.begin(), lines.end(), LineSeparator, '\n');
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tin {
+namespace tin::inspector {
 
 // A file names itself. A directory names the datafiles (.TIN) and cookie text
 // files (.DAT) directly inside it, in byte order of their names; a text file
@@ -40,4 +40,4 @@ std::uint64_t shownLength(std::string_view cookieText);
 // The cookie's lines as show prints them, joined by LF, without the last LF.
 void joinShownLines(std::string_view cookieText, std::string& lines);
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -7,7 +7,7 @@
 #include "platform/process.h"
 #include "platform/standard_output.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr std::size_t OutputBufferSize = 256 * 1024;
@@ -64,4 +64,4 @@ DosResult readExactly(File& file, std::uint64_t position, void* bytes, std::size
   return moved == count ? DosResult::Ok : DosResult::GeneralFailure;
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -10,7 +10,7 @@
 #include "platform/dos_result.h"
 #include "platform/file.h"
 
-namespace tin {
+namespace tin::inspector {
 
 // A name that ends in ".TIN" (any case) is a datafile; any other, a cookie text file.
 bool namesDatafile(std::string_view name);
@@ -36,4 +36,4 @@ int finishStandardOutput(StandardOutput& out, int exitCode);
 // Reads exactly `count` bytes at `position`; a short read is a failure.
 DosResult readExactly(File& file, std::uint64_t position, void* bytes, std::size_t count);
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -9,7 +9,7 @@
 
 #include "formats/host_text_import.h"
 
-namespace tin {
+namespace tin::inspector {
 
 int checkFiles(const std::vector<std::string_view>& names);
 
@@ -57,4 +57,4 @@ struct ImportOptions {
 
 int importHostFile(std::string_view name, const ImportOptions& options);
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -13,7 +13,7 @@
 #include "inspector/tincookie_run.h"
 #include "platform/console.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 struct Candidate {
@@ -98,4 +98,4 @@ int drawCookie(const std::vector<std::string_view>& paths, const DrawOptions& op
   return exitCode == SoundExitCode && !whole ? NotSoundExitCode : exitCode;
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

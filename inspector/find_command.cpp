@@ -15,7 +15,7 @@
 #include "platform/console.h"
 #include "platform/text_pattern.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr int MatchedExitCode = 0;
@@ -93,4 +93,4 @@ int findCookies(std::string_view pattern, const std::vector<std::string_view>& p
   return matched ? MatchedExitCode : NoMatchExitCode;
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

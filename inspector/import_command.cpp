@@ -16,7 +16,7 @@
 #include "inspector/tincookie_run.h"
 #include "platform/standard_output.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr std::size_t ReadSize = 256 * 1024;
@@ -239,4 +239,4 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
   return finishStandardOutput(out, exitCode);
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

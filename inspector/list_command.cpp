@@ -11,7 +11,7 @@
 #include "inspector/tincookie_run.h"
 #include "platform/console.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 std::string percent(double share) {
@@ -69,4 +69,4 @@ int listCollections(const std::vector<std::string_view>& paths, bool equal) {
   return whole ? SoundExitCode : NotSoundExitCode;
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -17,7 +17,7 @@
 #include "inspector/tincookie_run.h"
 #include "platform/console.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 int noSuchCookie(std::string_view name, std::uint64_t number, std::uint64_t count) {

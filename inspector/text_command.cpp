@@ -9,7 +9,7 @@
 #include "inspector/commands.h"
 #include "inspector/tincookie_run.h"
 
-namespace tin {
+namespace tin::inspector {
 
 int writeText(std::string_view name) {
   StandardOutput out;
@@ -54,4 +54,4 @@ int exportFortunes(std::string_view name) {
   return finishStandardOutput(out, leftOut ? NotSoundExitCode : exitCode);
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -20,7 +20,7 @@
 #include "platform/console.h"
 #include "platform/host_help.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr std::string_view VersionLine = "tincookie 1.0 (TinFill 2.1)";
@@ -380,4 +380,4 @@ int runTincookie(int argc, char** argv) {
                            : exportFortunes(arguments.operands[0]);
 }
 
-}  // namespace tin
+}  // namespace tin::inspector
