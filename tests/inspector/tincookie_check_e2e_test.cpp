@@ -116,7 +116,7 @@ TEST_F(TincookieCheck, FindsEverySilentLossOfATextFile) {
 // A read the system refuses is told in the system's words, not as a DOS number.
 TEST_F(TincookieCheck, SaysWhyTheSystemRefusedARead) {
   // Reading the start of a process's own memory, which is never mapped, is an I/O error.
-  if (!fileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  TIN_SKIP_WITHOUT(ProcessMemoryFile);
   const ProgramRun run = tincookie({"check", "/proc/self/mem"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "/proc/self/mem: cannot read: " + std::string(std::strerror(EIO)) + "\n");

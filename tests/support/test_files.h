@@ -81,6 +81,7 @@ enum class HostFeature : std::uint8_t {
   ReadOnlyAttribute,   // FILE_ATTRIBUTE_READONLY
   CaseSensitiveNames,  // "sub" and "Sub" side by side in one directory
   PosixShell,          // /bin/sh for pipelines around a program
+  ProcessMemoryFile,   // /proc/self/mem: a file that opens but whose first read the system refuses
 };
 // Empty when the host has `feature`; otherwise why a test of it cannot run here.
 std::string missingOnHost(HostFeature feature);

@@ -170,6 +170,9 @@ std::string missingOnHost(HostFeature feature) {
     case HostFeature::CaseSensitiveNames:
     case HostFeature::PosixShell:
       break;
+    case HostFeature::ProcessMemoryFile:
+      if (!fileExists("/proc/self/mem")) return "no /proc/self/mem";
+      break;
   }
   return {};
 }

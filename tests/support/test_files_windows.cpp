@@ -228,6 +228,8 @@ std::string missingOnHost(HostFeature feature) {
       return "Windows names ignore letter case: \"sub\" and \"Sub\" are one directory";
     case HostFeature::PosixShell:
       return "no POSIX shell on Windows";
+    case HostFeature::ProcessMemoryFile:
+      return "Windows has no /proc/self/mem";
     case HostFeature::SharingModes:
     case HostFeature::ReadOnlyAttribute:
       break;
