@@ -22,7 +22,7 @@
 #include "platform/file_replacement.h"
 #include "platform/process.h"
 
-namespace tin {
+namespace tin::baker {
 namespace {
 
 constexpr std::string_view BannerLine1 =
@@ -255,4 +255,4 @@ int runBaker(int argc, char** argv) {
   return exitCode;
 }
 
-}  // namespace tin
+}  // namespace tin::baker

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace tin {
+namespace tin::baker {
 
 inline constexpr int BakedExitCode = 0;
 inline constexpr int BakingFailedExitCode = 1;
@@ -14,4 +14,4 @@ inline constexpr std::string_view OutOfMemoryLine = "Not enough memory";
 // Runs the whole program after break handling is set up; returns the exit code.
 int runBaker(int argc, char** argv);
 
-}  // namespace tin
+}  // namespace tin::baker

@@ -2,7 +2,7 @@
 
 #include "formats/short_string.h"
 
-namespace tin {
+namespace tin::baker {
 
 void upperCaseInPlace(std::string& text) {
   for (char& c : text) c = upperCaseAscii(c);
@@ -14,4 +14,4 @@ BaseName deriveBaseName(std::string_view argument) {
   return cutExtension(shown, argument);
 }
 
-}  // namespace tin
+}  // namespace tin::baker

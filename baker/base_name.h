@@ -7,11 +7,11 @@
 
 #include "platform/base_name.h"
 
-namespace tin {
+namespace tin::baker {
 
 // Letters a-z become A-Z; every other byte stays.
 void upperCaseInPlace(std::string& text);
 
 BaseName deriveBaseName(std::string_view argument);
 
-}  // namespace tin
+}  // namespace tin::baker

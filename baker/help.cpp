@@ -6,7 +6,7 @@
 #include "platform/host_help.h"
 #include "platform/standard_options.h"
 
-namespace tin {
+namespace tin::baker {
 namespace {
 
 constexpr std::string_view Usage[] = {
@@ -39,4 +39,4 @@ bool answerHelpOrVersion(std::string_view argument) {
   return answerStandardOption(argument, lines, "TinFill 2.1 (tinfill " TIN_PROJECT_VERSION ")");
 }
 
-}  // namespace tin
+}  // namespace tin::baker

@@ -4,6 +4,6 @@
 int main(int argc, char** argv) {
   tin::guardStandardStreams();
   tin::installBreakHandling();
-  tin::installOutOfMemoryHandling(tin::OutOfMemoryLine);
-  return tin::runBaker(argc, argv);
+  tin::installOutOfMemoryHandling(tin::baker::OutOfMemoryLine);
+  return tin::baker::runBaker(argc, argv);
 }

@@ -30,7 +30,7 @@
 #include "platform/name_lookup.h"
 #include "platform/process.h"
 
-namespace tin {
+namespace tin::converter {
 namespace {
 
 constexpr std::string_view BannerLine1 =
@@ -301,4 +301,4 @@ int runConverter(int argc, char** argv) {
   return exitCode;
 }
 
-}  // namespace tin
+}  // namespace tin::converter

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace tin {
+namespace tin::converter {
 
 inline constexpr int ConvertedExitCode = 0;
 inline constexpr int ConversionFailedExitCode = 1;
@@ -17,4 +17,4 @@ inline constexpr std::string_view OutOfMemoryLine = "\xE2\x96\xA0 Not enough mem
 // Keeps no state between calls, so it can run many times in one process.
 int runConverter(int argc, char** argv);
 
-}  // namespace tin
+}  // namespace tin::converter

@@ -2,7 +2,7 @@
 
 #include "formats/short_string.h"
 
-namespace tin {
+namespace tin::converter {
 namespace {
 
 // Rewrites `path` in one pass from left to right. Each time a separator or the
@@ -138,4 +138,4 @@ ExpandedPath expandPosixPath(std::string_view argument,
   return expanded;
 }
 
-}  // namespace tin
+}  // namespace tin::converter

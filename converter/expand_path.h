@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tin {
+namespace tin::converter {
 
 // What the system tells about its drives.
 struct DosDrives {
@@ -42,4 +42,4 @@ struct ExpandedPath {
 ExpandedPath expandPosixPath(std::string_view argument,
                              const std::optional<std::string>& currentDirectory);
 
-}  // namespace tin
+}  // namespace tin::converter

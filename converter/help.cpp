@@ -6,7 +6,7 @@
 #include "platform/host_help.h"
 #include "platform/standard_options.h"
 
-namespace tin {
+namespace tin::converter {
 namespace {
 
 constexpr std::string_view Usage[] = {
@@ -39,4 +39,4 @@ bool answerHelpOrVersion(std::string_view argument) {
   return answerStandardOption(argument, lines, "UNTIN 1.0 (tinfill " TIN_PROJECT_VERSION ")");
 }
 
-}  // namespace tin
+}  // namespace tin::converter

@@ -3,11 +3,11 @@
 
 #include <string_view>
 
-namespace tin {
+namespace tin::converter {
 
 // Shows the usage or the version on standard output when `argument` is exactly
 // "--help" or "--version" and returns true; any other argument, "./--help"
 // included, names a collection and gives false.
 bool answerHelpOrVersion(std::string_view argument);
 
-}  // namespace tin
+}  // namespace tin::converter

@@ -4,6 +4,6 @@
 int main(int argc, char** argv) {
   tin::guardStandardStreams();
   tin::installBreakHandling();
-  tin::installOutOfMemoryHandling(tin::OutOfMemoryLine);
-  return tin::runConverter(argc, argv);
+  tin::installOutOfMemoryHandling(tin::converter::OutOfMemoryLine);
+  return tin::converter::runConverter(argc, argv);
 }

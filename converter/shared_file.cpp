@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace tin {
+namespace tin::converter {
 namespace {
 
 void forgetReadAhead(SharedFile& file) {
@@ -196,4 +196,4 @@ void seekShared(SharedFile& file, std::int64_t position) {
   file.lastResult = resultCode(DosResult::Ok);
 }
 
-}  // namespace tin
+}  // namespace tin::converter

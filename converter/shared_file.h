@@ -14,7 +14,7 @@
 #include "platform/dos_result.h"
 #include "platform/file.h"
 
-namespace tin {
+namespace tin::converter {
 
 // Further attempts after a refused first open: at most 1 + OpenRetries opens.
 inline constexpr std::uint8_t OpenRetries = 3;
@@ -84,4 +84,4 @@ void readShared(SharedFile& file, void* buffer, std::uint16_t& count);
 // Moves to record `position`; a position at or beyond the end is accepted.
 void seekShared(SharedFile& file, std::int64_t position);
 
-}  // namespace tin
+}  // namespace tin::converter

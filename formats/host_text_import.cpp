@@ -427,27 +427,4 @@ void finishHostImport(HostTextImport& importer) {
   endCookie(importer);
 }
 
-ImportedText importHostText(std::string_view bytes, CookieSeparator separator) {
-  ImportedText text;
-  text.fortune = separator == CookieSeparator::Percent;
-  if (separator == CookieSeparator::Decide) {
-    PercentLineSearch search;
-    searchPercentLine(search, bytes);
-    finishPercentLineSearch(search);
-    text.fortune = search.found;
-  }
-  HostTextImport importer;
-  importer.fortune = text.fortune;
-  importer.skipsDescription = !text.fortune;
-  importer.keep = [&](std::string_view cookieLines, std::uint64_t sourceLine) {
-    text.cookies.push_back({std::string(cookieLines), sourceLine});
-  };
-  importer.leaveOut = [&](const LeftOutCookie& cookie) { text.leftOut.push_back(cookie); };
-  importHostBytes(importer, bytes);
-  finishHostImport(importer);
-  text.cookiesWithBlankedLines = importer.cookiesWithBlankedLines;
-  text.cookiesWithEdgeLinesDropped = importer.cookiesWithEdgeLinesDropped;
-  return text;
-}
-
 }  // namespace tin

@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tin {
 
@@ -119,21 +118,5 @@ struct HostTextImport {
 
 void importHostBytes(HostTextImport& importer, std::string_view piece);
 void finishHostImport(HostTextImport& importer);
-
-// The whole file in memory at once, for callers that hold it anyway.
-struct ImportedCookie {
-  std::string lines;             // as HostTextImport::keep gives them
-  std::uint64_t sourceLine = 0;  // 1-based line of the host file where it starts
-};
-
-struct ImportedText {
-  bool fortune = false;  // the separators were '%' lines
-  std::vector<ImportedCookie> cookies;
-  std::vector<LeftOutCookie> leftOut;
-  std::uint64_t cookiesWithBlankedLines = 0;
-  std::uint64_t cookiesWithEdgeLinesDropped = 0;
-};
-
-ImportedText importHostText(std::string_view bytes, CookieSeparator separator);
 
 }  // namespace tin

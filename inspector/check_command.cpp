@@ -15,7 +15,7 @@
 #include "inspector/tincookie_run.h"
 #include "platform/console.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr std::size_t ReadSize = 256 * 1024;
@@ -208,4 +208,4 @@ int checkFiles(const std::vector<std::string_view>& names) {
   return finishStandardOutput(out, exitCode);
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

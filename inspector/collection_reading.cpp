@@ -19,7 +19,7 @@
 #include "inspector/fortune_collection.h"
 #include "inspector/tincookie_run.h"
 
-namespace tin {
+namespace tin::inspector {
 
 bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
                         CookieHeader& header) {
@@ -327,4 +327,4 @@ int readCollection(std::string_view name, const CollectionVisitor& visitor) {
   return readTextFile(name, visitor);
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

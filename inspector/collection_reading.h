@@ -12,7 +12,7 @@
 #include "formats/datafile.h"
 #include "platform/file.h"
 
-namespace tin {
+namespace tin::inspector {
 
 // A cookie as its collection holds it: a cookie text ('|' after each line) or,
 // with `lineEnd` LF, a fortune file's lines, each ended as in the file.
@@ -65,4 +65,4 @@ std::string readBodyOf(File& file, const CookieHeader& header, std::uint32_t off
 bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
                         CookieHeader& header);
 
-}  // namespace tin
+}  // namespace tin::inspector

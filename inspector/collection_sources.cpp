@@ -16,7 +16,7 @@
 #include "platform/host_paths.h"
 #include "platform/name_lookup.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr std::string_view TextExtension = ".DAT";
@@ -246,4 +246,4 @@ void joinShownLines(std::string_view cookieText, char lineEnd, std::string& line
   if (lineEnd != '\n') std::replace(lines.begin(), lines.end(), lineEnd, '\n');
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

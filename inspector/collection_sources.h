@@ -9,7 +9,7 @@
 
 #include "inspector/collection_kind.h"
 
-namespace tin {
+namespace tin::inspector {
 
 // A file names itself. A directory names the datafiles (.TIN), cookie text
 // files (.DAT) and fortune files directly inside it, in byte order of their
@@ -58,4 +58,4 @@ std::uint64_t shownLength(std::string_view cookieText, char lineEnd);
 // The cookie's lines as show prints them, joined by LF, without the last LF.
 void joinShownLines(std::string_view cookieText, char lineEnd, std::string& lines);
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -7,7 +7,7 @@
 #include "platform/process.h"
 #include "platform/standard_output.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr std::size_t OutputBufferSize = 256 * 1024;
@@ -26,23 +26,6 @@ void reportProblem(std::string_view name, std::string_view text) {
 
 void reportProblemAt(std::string_view name, std::uint64_t line, std::string_view text) {
   showFailure(std::string(name) + ":" + std::to_string(line) + ": " + std::string(text));
-}
-
-std::string describeFailure(DosResult result) {
-  switch (result) {
-    case DosResult::FileNotFound:
-      return "no such file";
-    case DosResult::PathNotFound:
-      return "no such directory";
-    case DosResult::AccessDenied:
-      return "access denied";
-    case DosResult::DiskFull:
-      return "disk full";
-    case DosResult::SharingViolation:
-      return "in use by another program";
-    default:
-      return "error " + std::to_string(static_cast<int>(result));
-  }
 }
 
 std::string openFailure(std::string_view name, DosResult result) {
@@ -81,4 +64,4 @@ DosResult readExactly(File& file, std::uint64_t position, void* bytes, std::size
   return moved == count ? DosResult::Ok : DosResult::GeneralFailure;
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -10,7 +10,7 @@
 #include "platform/dos_result.h"
 #include "platform/file.h"
 
-namespace tin {
+namespace tin::inspector {
 
 // A name that ends in ".TIN" (any case) is a datafile; any other, a cookie text file.
 bool namesDatafile(std::string_view name);
@@ -18,8 +18,6 @@ bool namesDatafile(std::string_view name);
 // "NAME: text" and "NAME:LINE: text" on standard error.
 void reportProblem(std::string_view name, std::string_view text);
 void reportProblemAt(std::string_view name, std::uint64_t line, std::string_view text);
-// Why a file could not be opened or read, in words.
-std::string describeFailure(DosResult result);
 // Why `name` could not be opened: "is a directory" where it is one, else
 // "cannot open: " and the reason.
 std::string openFailure(std::string_view name, DosResult result);
@@ -38,4 +36,4 @@ int finishStandardOutput(StandardOutput& out, int exitCode);
 // Reads exactly `count` bytes at `position`; a short read is a failure.
 DosResult readExactly(File& file, std::uint64_t position, void* bytes, std::size_t count);
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -9,7 +9,7 @@
 
 #include "formats/host_text_import.h"
 
-namespace tin {
+namespace tin::inspector {
 
 int checkFiles(const std::vector<std::string_view>& names);
 
@@ -17,10 +17,6 @@ int checkFiles(const std::vector<std::string_view>& names);
 // "NAME:NUMBER" on standard error first.
 int showCookie(std::string_view name, std::optional<std::uint64_t> number, std::uint64_t seed,
                bool which);
-
-// Cookie `number` (1-based) of one collection; `which` puts "NAME:NUMBER" on
-// standard error first.
-int showNumberedCookie(std::string_view name, std::uint64_t number, bool which);
 
 enum class LengthFilter : std::uint8_t { None, Short, Long };
 
@@ -71,4 +67,4 @@ struct ImportOptions {
 
 int importHostFile(std::string_view name, const ImportOptions& options);
 
-}  // namespace tin
+}  // namespace tin::inspector

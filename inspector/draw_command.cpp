@@ -23,7 +23,7 @@
 #include "inspector/tincookie_run.h"
 #include "platform/console.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 // Draws of a filtered cookie before every cookie is read.
@@ -296,4 +296,4 @@ int drawCookie(const std::vector<DrawPath>& paths, const DrawOptions& options, s
   return exitCode == SoundExitCode && !whole ? NotSoundExitCode : exitCode;
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

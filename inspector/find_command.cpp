@@ -15,7 +15,7 @@
 #include "pattern/text_pattern.h"
 #include "platform/console.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr int MatchedExitCode = 0;
@@ -95,4 +95,4 @@ int findCookies(std::string_view pattern, const std::vector<std::string_view>& p
   return matched ? MatchedExitCode : NoMatchExitCode;
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

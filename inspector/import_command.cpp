@@ -18,7 +18,7 @@
 #include "platform/file_replacement.h"
 #include "platform/standard_output.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr std::size_t ReadSize = 256 * 1024;
@@ -264,4 +264,4 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
   return finishStandardOutput(out, exitCode);
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/directory_listing.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 std::string percent(double share) {
@@ -91,4 +91,4 @@ int listCollections(const std::vector<std::string_view>& paths, bool equal) {
   return whole ? SoundExitCode : NotSoundExitCode;
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
   std::vector<char*> words{argc > 0 ? argv[0] : nullptr};
   for (std::string& argument : arguments) words.push_back(argument.data());
   words.push_back(nullptr);
-  return tin::runTincookie(static_cast<int>(words.size() - 1), words.data());
+  return tin::inspector::runTincookie(static_cast<int>(words.size() - 1), words.data());
 }

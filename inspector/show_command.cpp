@@ -20,7 +20,7 @@
 #include "inspector/tincookie_run.h"
 #include "platform/console.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 int noSuchCookie(std::string_view name, std::uint64_t number, std::uint64_t count) {
@@ -170,8 +170,4 @@ int showCookie(std::string_view name, std::optional<std::uint64_t> number, std::
   return showFromTextFile(name, number, seed, which);
 }
 
-int showNumberedCookie(std::string_view name, std::uint64_t number, bool which) {
-  return showCookie(name, number, 0, which);
-}
-
-}  // namespace tin
+}  // namespace tin::inspector

@@ -10,7 +10,7 @@
 #include "inspector/commands.h"
 #include "inspector/tincookie_run.h"
 
-namespace tin {
+namespace tin::inspector {
 
 int writeText(std::string_view name) {
   // A fortune file's cookies are brought in as import brings them, with what
@@ -62,4 +62,4 @@ int exportFortunes(std::string_view name) {
   return finishStandardOutput(out, leftOut ? NotSoundExitCode : exitCode);
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -22,7 +22,7 @@
 #include "platform/console.h"
 #include "platform/host_help.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr std::string_view VersionLine = "tincookie 1.0 (TinFill 2.1)";
@@ -351,8 +351,7 @@ int runShow(const Arguments& arguments) {
     if (arguments.equal || arguments.shortOnly || arguments.longOnly || arguments.length) {
       return usageError("a cookie NUMBER takes no --equal, --short, --long or --length");
     }
-    return showNumberedCookie(resolveCollectionName(arguments.operands[0]), *number,
-                              arguments.which);
+    return showCookie(resolveCollectionName(arguments.operands[0]), *number, 0, arguments.which);
   }
   for (std::size_t i = 1; i < arguments.operands.size(); ++i) {
     if (isNegativeNumber(arguments.operands[i])) {
@@ -453,4 +452,4 @@ int runTincookie(int argc, char** argv) {
                            : exportFortunes(arguments.operands[0]);
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -2,7 +2,7 @@
 // standard output, diagnostics on standard error.
 #pragma once
 
-namespace tin {
+namespace tin::inspector {
 
 inline constexpr int SoundExitCode = 0;
 inline constexpr int NotSoundExitCode = 1;  // not there, not sound, or something left out
@@ -12,4 +12,4 @@ inline constexpr int UsageErrorExitCode = 2;
 // Keeps no state between calls, so it can run many times in one process.
 int runTincookie(int argc, char** argv);
 
-}  // namespace tin
+}  // namespace tin::inspector

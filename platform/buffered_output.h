@@ -50,9 +50,5 @@ inline std::uint8_t* outputRoom(BufferedOutput& output, std::size_t count) {
   if (output.capacity - output.used < count && !flushOutput(output)) return nullptr;
   return output.failed ? nullptr : output.bytes.get() + output.used;
 }
-// The file position behind the last queued byte.
-inline std::uint64_t outputPosition(const BufferedOutput& output) {
-  return output.bufferStart + output.used;
-}
 
 }  // namespace tin

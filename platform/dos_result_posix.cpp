@@ -1,10 +1,13 @@
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos_result.h"
 
 namespace tin {
 
-DosResult dosResultFromErrno(int error) {
+namespace {
+
+DosResult dosCodeOf(int error) {
   switch (error) {
     case 0:
       return DosResult::Ok;
@@ -40,5 +43,11 @@ DosResult dosResultFromErrno(int error) {
       return DosResult::GeneralFailure;
   }
 }
+
+}  // namespace
+
+DosResult dosResultFromErrno(int error) { return DosResult(dosCodeOf(error).code, error); }
+
+std::string hostErrorText(int error) { return std::strerror(error); }
 
 }  // namespace tin

@@ -2,11 +2,16 @@
 // map onto themselves; the rest fold onto the nearest DOS meaning.
 #include <windows.h>
 
+#include <string>
+
 #include "platform/dos_result.h"
+#include "platform/wide_text_windows.h"
 
 namespace tin {
 
-DosResult dosResultFromErrno(int error) {
+namespace {
+
+DosResult dosCodeOf(int error) {
   switch (static_cast<DWORD>(error)) {
     case ERROR_SUCCESS:
       return DosResult::Ok;
@@ -50,6 +55,27 @@ DosResult dosResultFromErrno(int error) {
     default:
       return DosResult::GeneralFailure;
   }
+}
+
+}  // namespace
+
+DosResult dosResultFromErrno(int error) { return DosResult(dosCodeOf(error).code, error); }
+
+std::string hostErrorText(int error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0) return "error " + std::to_string(error);  // a number the system has no text for
+  std::wstring_view words(text, length);
+  // The system ends its text with a period and a line end; the message line goes on after it.
+  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
+                            words.back() == L' ' || words.back() == L'.')) {
+    words.remove_suffix(1);
+  }
+  std::string result = utf8FromWide(words);
+  LocalFree(text);
+  return result;
 }
 
 }  // namespace tin

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tin {
+namespace tin::baker {
 namespace {
 
 TEST(BaseName, CutsTheLastExtensionOnlyInTheLastComponent) {
@@ -47,4 +47,4 @@ TEST(UpperCaseInPlace, ChangesOnlyTheLettersAToZ) {
 }
 
 }  // namespace
-}  // namespace tin
+}  // namespace tin::baker

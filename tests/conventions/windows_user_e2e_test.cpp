@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_result.h"
 #include "support/current_datafile.h"
 #include "support/legacy_datafile.h"
 #include "support/test_files.h"
@@ -223,7 +224,7 @@ TEST(SharingViolation, TincookieSaysTheFileIsInUse) {
   const DenyAllLock lock(dir.file("fun.dat"));
   const ProgramRun run = runProgram(TINCOOKIE_PATH, {"check", "fun.dat"}, inDirectory(dir.path()));
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "fun.dat: cannot open: in use by another program\n");
+  EXPECT_EQ(run.err, "fun.dat: cannot open: " + hostErrorText(ERROR_SHARING_VIOLATION) + "\n");
 }
 
 // A folder's path from the root of its drive, written with '/': what a

@@ -12,7 +12,7 @@
 #include "support/legacy_datafile.h"
 #include "support/test_files.h"
 
-namespace tin {
+namespace tin::converter {
 namespace {
 
 using testing::TempDir;
@@ -100,4 +100,4 @@ TEST_F(ConversionRunTest, RunsAgainAndAgainInOneProcess) {
 }
 
 }  // namespace
-}  // namespace tin
+}  // namespace tin::converter

@@ -7,7 +7,7 @@
 
 #include "platform/base_name.h"
 
-namespace tin {
+namespace tin::converter {
 namespace {
 
 struct DosCase {
@@ -155,4 +155,4 @@ TEST(ExpandPosixPath, FoldsIntoAFullPathAndKeepsTheUsersSpelling) {
 }
 
 }  // namespace
-}  // namespace tin
+}  // namespace tin::converter

@@ -9,7 +9,7 @@
 #include "platform/fault_injection.h"
 #include "support/test_files.h"
 
-namespace tin {
+namespace tin::converter {
 namespace {
 
 using testing::Bytes;
@@ -296,4 +296,4 @@ TEST_F(SharedFileTest, BytesAddedByAnotherWriterAreSeen) {
 }
 
 }  // namespace
-}  // namespace tin
+}  // namespace tin::converter

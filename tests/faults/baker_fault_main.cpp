@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
   tin::installBreakHandling();
-  tin::installOutOfMemoryHandling(tin::OutOfMemoryLine);
-  return tin::testing::runWithFaultFromEnvironment(tin::runBaker, argc, argv);
+  tin::installOutOfMemoryHandling(tin::baker::OutOfMemoryLine);
+  return tin::testing::runWithFaultFromEnvironment(tin::baker::runBaker, argc, argv);
 }

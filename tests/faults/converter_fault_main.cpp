@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
   tin::installBreakHandling();
-  tin::installOutOfMemoryHandling(tin::OutOfMemoryLine);
-  return tin::testing::runWithFaultFromEnvironment(tin::runConverter, argc, argv);
+  tin::installOutOfMemoryHandling(tin::converter::OutOfMemoryLine);
+  return tin::testing::runWithFaultFromEnvironment(tin::converter::runConverter, argc, argv);
 }

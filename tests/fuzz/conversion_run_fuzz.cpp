@@ -20,6 +20,7 @@
 namespace {
 
 using namespace tin;
+using namespace tin::converter;
 using namespace tin::fuzzing;
 
 struct ExpectedRun {

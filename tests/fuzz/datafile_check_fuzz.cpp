@@ -22,6 +22,7 @@
 namespace {
 
 using namespace tin;
+using namespace tin::inspector;
 using namespace tin::fuzzing;
 
 std::uint32_t u32At(std::string_view file, std::uint64_t at) {

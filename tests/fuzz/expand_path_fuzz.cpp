@@ -21,6 +21,7 @@
 namespace {
 
 using namespace tin;
+using namespace tin::converter;
 using namespace tin::fuzzing;
 
 // A directory as a host reports it: no empty, "." or ".." components.

@@ -24,6 +24,34 @@ namespace {
 using namespace tin;
 using namespace tin::fuzzing;
 
+// The whole input imported at once: the lines of each cookie kept (as
+// HostTextImport::keep gives them) and the cookies left out.
+struct ImportedText {
+  std::vector<std::string> cookies;
+  std::vector<LeftOutCookie> leftOut;
+};
+
+ImportedText importHostText(std::string_view bytes, CookieSeparator separator) {
+  bool fortune = separator == CookieSeparator::Percent;
+  if (separator == CookieSeparator::Decide) {
+    PercentLineSearch search;
+    searchPercentLine(search, bytes);
+    finishPercentLineSearch(search);
+    fortune = search.found;
+  }
+  ImportedText text;
+  HostTextImport importer;
+  importer.fortune = fortune;
+  importer.skipsDescription = !fortune;
+  importer.keep = [&](std::string_view cookieLines, std::uint64_t) {
+    text.cookies.emplace_back(cookieLines);
+  };
+  importer.leaveOut = [&](const LeftOutCookie& cookie) { text.leftOut.push_back(cookie); };
+  importHostBytes(importer, bytes);
+  finishHostImport(importer);
+  return text;
+}
+
 struct ModelImport {
   std::vector<std::string> texts;  // the kept cookies' cookie texts
   std::size_t leftOut = 0;
@@ -112,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CookieTextWriter writer;
     startWriter(writer, file);
     writeDescription(writer, {});
-    for (const ImportedCookie& cookie : text.cookies) writeCookieLines(writer, cookie.lines);
+    for (const std::string& lines : text.cookies) writeCookieLines(writer, lines);
     require(succeeded(finishWriter(writer)), "cannot write the scratch file");
     require(succeeded(closeFile(file)), "cannot close the scratch file");
   }

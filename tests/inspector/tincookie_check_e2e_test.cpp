@@ -2,6 +2,8 @@
 // exit code, and datafiles of both layouts, whole and damaged.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,15 @@ TEST_F(TincookieCheck, FindsEverySilentLossOfATextFile) {
   }
 }
 
+// A read the system refuses is told in the system's words, not as a DOS number.
+TEST_F(TincookieCheck, SaysWhyTheSystemRefusedARead) {
+  // Reading the start of a process's own memory, which is never mapped, is an I/O error.
+  TIN_SKIP_WITHOUT(ProcessMemoryFile);
+  const ProgramRun run = tincookie({"check", "/proc/self/mem"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "/proc/self/mem: cannot read: " + std::string(std::strerror(EIO)) + "\n");
+}
+
 TEST_F(TincookieCheck, ChecksSeveralFilesFoundIgnoringCaseAndSaysWhichAreMissing) {
   writeFileText(dir.file("Fun.Dat"), "A\r\n");
   bake("B\r\n");
@@ -119,7 +130,8 @@ TEST_F(TincookieCheck, ChecksSeveralFilesFoundIgnoringCaseAndSaysWhichAreMissing
   EXPECT_EQ(run.out,
             "FUN.DAT: 1 cookie, no description, no problems\n"
             "fun.tin: layout 21, 1 cookie, whole\n");
-  EXPECT_EQ(run.err, "none.dat: cannot open: no such file\nnone.tin: cannot open: no such file\n");
+  EXPECT_EQ(run.err, "none.dat: cannot open: " + missingFileText() +
+                         "\nnone.tin: cannot open: " + missingFileText() + "\n");
   EXPECT_EQ(tincookie({"check", "fun.tin"}).exitCode, 0);
 }
 

@@ -369,7 +369,7 @@ TEST_F(TincookieCollections, FindPrintsTheMatchesInFileAndCookieOrder) {
       {{"re", "more.dat", "OLD.TIN"}, "More\nB\n%\nOld three\n%\n", "", 0},
       {{"zzz", "."}, "", "", 1},
       {{"(", "."}, "", "tincookie: not a regular expression: '(': ", 2},
-      {{"x", "missing.TIN"}, "", "missing.TIN: cannot open: no such file\n", 2},
+      {{"x", "missing.TIN"}, "", "missing.TIN: cannot open: " + missingFileText() + "\n", 2},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"find"};

@@ -1,7 +1,9 @@
 // tincookie show, text, import and export, and the command line, run for real.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -490,7 +492,9 @@ TEST_F(TincookieCommandLine, AFailedWriteToStandardOutputIsAFailure) {
     const ProgramRun run = runProgram(
         "/bin/sh", {"-c", std::string(TINCOOKIE_PATH) + " " + command + " > /dev/full"}, options);
     EXPECT_EQ(run.exitCode, 1) << command;
-    EXPECT_EQ(run.err, "tincookie: cannot write to standard output: disk full\n") << command;
+    EXPECT_EQ(run.err, "tincookie: cannot write to standard output: " +
+                           std::string(std::strerror(ENOSPC)) + "\n")
+        << command;
   }
 }
 

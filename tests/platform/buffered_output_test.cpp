@@ -36,7 +36,8 @@ TEST(BufferedOutput, WritesEverythingInOrder) {
     }
     expected += piece;
   }
-  EXPECT_EQ(outputPosition(output), expected.size());
+  EXPECT_EQ(output.bufferStart + output.used,
+            expected.size());  // the position behind the last byte
   EXPECT_TRUE(flushOutput(output));
   EXPECT_EQ(closeFile(file), DosResult::Ok);
   EXPECT_EQ(readFileBytes(dir.file("OUT")), testing::bytesOf(expected));

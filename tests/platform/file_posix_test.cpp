@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/file.h"
@@ -38,8 +39,15 @@ TEST(DosResultFromErrno, MapsHostErrorsToDosCodes) {
       {EFBIG, DosResult::DiskFull},
       {EIO, DosResult::GeneralFailure},
   };
-  for (const auto& [error, expected] : table)
-    EXPECT_EQ(dosResultFromErrno(error), expected) << error;
+  for (const auto& [error, expected] : table) {
+    const DosResult result = dosResultFromErrno(error);
+    EXPECT_EQ(result.code, expected.code) << error;
+    // The host's number stays with the result, so that a message says what the system says.
+    EXPECT_EQ(result.hostError, error);
+    if (error != 0) {
+      EXPECT_EQ(describeFailure(result), std::strerror(error)) << error;
+    }
+  }
 }
 
 std::string contentOf(const std::string& path) {

@@ -40,7 +40,17 @@ TEST(DosResultFromHostCodes, KeepsTheDosNumbersWindowsInherited) {
       {ERROR_CRC, DosResult::GeneralFailure},
   };
   for (const auto& [error, expected] : table) {
-    EXPECT_EQ(dosResultFromErrno(static_cast<int>(error)), expected) << error;
+    const DosResult result = dosResultFromErrno(static_cast<int>(error));
+    EXPECT_EQ(result.code, expected.code) << error;
+    // The host's number stays with the result; a message says what the system
+    // says, as one piece of a line: no line end, no closing period.
+    EXPECT_EQ(result.hostError, static_cast<int>(error));
+    if (error == ERROR_SUCCESS) continue;
+    const std::string text = describeFailure(result);
+    EXPECT_EQ(text, hostErrorText(static_cast<int>(error)));
+    ASSERT_FALSE(text.empty()) << error;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << error;
+    EXPECT_NE(text.back(), '.') << error;
   }
 }
 

@@ -83,6 +83,7 @@ enum class HostFeature : std::uint8_t {
   ReadOnlyAttribute,   // FILE_ATTRIBUTE_READONLY
   CaseSensitiveNames,  // "sub" and "Sub" side by side in one directory
   PosixShell,          // /bin/sh for pipelines around a program
+  ProcessMemoryFile,   // /proc/self/mem: a file that opens but whose first read the system refuses
 };
 // Empty when the host has `feature`; otherwise why a test of it cannot run here.
 std::string missingOnHost(HostFeature feature);
@@ -101,6 +102,9 @@ void makeDirectory(const std::string& path);
 // A named pipe; only where the host has them (HostFeature::Fifo).
 void makeFifo(const std::string& path);
 bool isDirectory(const std::string& path);
+// The system's words for a file that is not there (ENOENT, ERROR_FILE_NOT_FOUND),
+// as the programs put them in a message.
+std::string missingFileText();
 // A file-size limit for this process, SIGXFSZ ignored, lifted again at the end
 // of the scope. Only where the host has one (HostFeature::FileSizeLimit).
 class FileSizeLimit {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -38,6 +39,8 @@ TempDir::~TempDir() {
 }
 
 bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string missingFileText() { return std::strerror(ENOENT); }
 
 namespace {
 
@@ -169,6 +172,9 @@ std::string missingOnHost(HostFeature feature) {
     case HostFeature::Signals:
     case HostFeature::CaseSensitiveNames:
     case HostFeature::PosixShell:
+      break;
+    case HostFeature::ProcessMemoryFile:
+      if (!fileExists("/proc/self/mem")) return "no /proc/self/mem";
       break;
   }
   return {};

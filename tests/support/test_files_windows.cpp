@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/dos_result.h"
 #include "support/test_files.h"
 
 namespace tin::testing {
@@ -112,6 +113,8 @@ TempDir::~TempDir() {
   }
   std::filesystem::remove_all(path_, error);
 }
+
+std::string missingFileText() { return hostErrorText(ERROR_FILE_NOT_FOUND); }
 
 bool fileExists(const std::string& path) {
   return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -225,6 +228,8 @@ std::string missingOnHost(HostFeature feature) {
       return "Windows names ignore letter case: \"sub\" and \"Sub\" are one directory";
     case HostFeature::PosixShell:
       return "no POSIX shell on Windows";
+    case HostFeature::ProcessMemoryFile:
+      return "Windows has no /proc/self/mem";
     case HostFeature::SharingModes:
     case HostFeature::ReadOnlyAttribute:
       break;
