@@ -7,7 +7,7 @@
 #include "formats/fortune_index.h"
 #include "formats/text_check.h"
 
-namespace tin {
+namespace tin::baker {
 
 bool isFortuneIndexFile(File& file) {
   std::uint64_t size = 0;
@@ -56,4 +56,4 @@ std::optional<std::uint64_t> textChangePlaces(std::string_view path) {
       [](const TextFinding& finding) { return finding.problem != TextProblem::NoCookie; }));
 }
 
-}  // namespace tin
+}  // namespace tin::baker

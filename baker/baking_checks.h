@@ -9,7 +9,7 @@
 
 #include "platform/file.h"
 
-namespace tin {
+namespace tin::baker {
 
 // Whether the open file is strfile's binary index rather than text. Reads its
 // first bytes; leaves the file at its start.
@@ -24,4 +24,4 @@ std::optional<std::uint32_t> datafileCookieCount(std::string_view path);
 // the file cannot be read.
 std::optional<std::uint64_t> textChangePlaces(std::string_view path);
 
-}  // namespace tin
+}  // namespace tin::baker

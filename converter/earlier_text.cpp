@@ -6,7 +6,7 @@
 
 #include "platform/file.h"
 
-namespace tin {
+namespace tin::converter {
 namespace {
 
 // Whether two open files hold other bytes, each read from its start.
@@ -81,4 +81,4 @@ BackupReadiness readyBackup(FileReplacement& replacement, std::string_view name,
   return BackupReadiness::Ready;
 }
 
-}  // namespace tin
+}  // namespace tin::converter

@@ -11,7 +11,7 @@
 #include "platform/earlier_backup.h"
 #include "platform/file_replacement.h"
 
-namespace tin {
+namespace tin::converter {
 
 // Whether a file stands under the replacement's target with bytes other than
 // the temporary's. Only a differing file is worth keeping.
@@ -30,4 +30,4 @@ enum class BackupReadiness : std::uint8_t {
 BackupReadiness readyBackup(FileReplacement& replacement, std::string_view name,
                             std::string_view given, EarlierBackup& backup);
 
-}  // namespace tin
+}  // namespace tin::converter

@@ -9,7 +9,7 @@
 #include "platform/file.h"
 #include "platform/name_lookup.h"
 
-namespace tin {
+namespace tin::inspector {
 namespace {
 
 constexpr std::string_view TextExtension = ".DAT";
@@ -78,4 +78,4 @@ KindOfCollection collectionKind(std::string_view name) {
   return kindOfBytes(file);
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tin {
+namespace tin::inspector {
 
 enum class CollectionKind : std::uint8_t { Datafile, CookieText, Fortune, Refused };
 
@@ -28,4 +28,4 @@ std::string strfileIndexName(std::string_view name);
 // Whether the file `name` begins as strfile's index does.
 bool holdsStrfileIndex(std::string_view name);
 
-}  // namespace tin
+}  // namespace tin::inspector

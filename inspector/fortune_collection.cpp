@@ -3,7 +3,7 @@
 #include "inspector/collection_kind.h"
 #include "inspector/command_support.h"
 
-namespace tin {
+namespace tin::inspector {
 
 bool openFortuneText(std::string_view name, const FortuneSource& source, FortuneReader& reader) {
   const DosResult opened = openFortuneReader(reader, name, source.header.delimiter);
@@ -95,4 +95,4 @@ bool findFortuneCookie(std::string_view name, const FortuneSource& source, std::
   });
 }
 
-}  // namespace tin
+}  // namespace tin::inspector

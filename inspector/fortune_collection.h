@@ -10,7 +10,7 @@
 #include "formats/fortune_file.h"
 #include "platform/file.h"
 
-namespace tin {
+namespace tin::inspector {
 
 struct FortuneSource {
   File text;
@@ -68,4 +68,4 @@ bool forEachFortuneCookie(std::string_view name, const FortuneSource& source, Vi
   }
 }
 
-}  // namespace tin
+}  // namespace tin::inspector
