@@ -9,27 +9,35 @@
 
 namespace tin::baker {
 
-bool isFortuneIndexFile(File& file) {
+bool isFortuneIndexFile(std::string_view path) {
+  // A handle of its own: the reader's stays at the start whatever happens here.
+  File file;
+  if (openFile(path, FileAccess::Read, file) != DosResult::Ok) return false;
   std::uint64_t size = 0;
-  // A pipe or an empty file is no index, and its first bytes must stay for the reader.
-  if (fileSize(file, size) != DosResult::Ok || size < FortuneIndexHeaderSize) return false;
   std::uint8_t header[FortuneIndexHeaderSize];
   std::size_t moved = 0;
-  const bool read = readFile(file, header, sizeof header, moved) == DosResult::Ok;
-  const bool index = read && isFortuneIndex(header, moved, size);
-  (void)seekFile(file, 0);
+  // A pipe or an empty file is no index; an unreadable one is the reader's to report.
+  const bool index = fileSize(file, size) == DosResult::Ok && size >= FortuneIndexHeaderSize &&
+                     readFile(file, header, sizeof header, moved) == DosResult::Ok &&
+                     isFortuneIndex(header, moved, size);
+  (void)closeFile(file);
   return index;
 }
 
-std::optional<std::uint32_t> datafileCookieCount(std::string_view path) {
+DosResult datafileCookieCount(std::string_view path, std::uint32_t& cookies) {
+  cookies = 0;
   File file;
-  if (openFile(path, FileAccess::Read, file) != DosResult::Ok) return std::nullopt;
+  const DosResult opened = openFile(path, FileAccess::Read, file);
+  if (opened == DosResult::FileNotFound) return DosResult::Ok;
+  if (opened != DosResult::Ok) return opened;
   EncodedHeader bytes{};
   std::size_t moved = 0;
   const DosResult result = readFile(file, bytes.data(), bytes.size(), moved);
   (void)closeFile(file);
-  if (result != DosResult::Ok || moved < HeaderSize) return std::nullopt;
-  return decodeHeader(bytes).cookieCount;
+  if (result != DosResult::Ok) return result;
+  // Shorter than a header: no datafile, and no cookies to lose.
+  if (moved == HeaderSize) cookies = decodeHeader(bytes).cookieCount;
+  return DosResult::Ok;
 }
 
 std::optional<std::uint64_t> textChangePlaces(std::string_view path) {

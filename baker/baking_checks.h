@@ -11,13 +11,14 @@
 
 namespace tin::baker {
 
-// Whether the open file is strfile's binary index rather than text. Reads its
-// first bytes; leaves the file at its start.
-bool isFortuneIndexFile(File& file);
+// Whether the file under `path` is strfile's binary index rather than text;
+// false where it cannot be read (the reading that follows says so).
+bool isFortuneIndexFile(std::string_view path);
 
-// The cookieCount of the datafile under `path`, when one stands there with a
-// whole header; nothing where there is none or it cannot be read.
-std::optional<std::uint32_t> datafileCookieCount(std::string_view path);
+// The cookieCount of the datafile under `path`: 0 where none stands or the
+// file is shorter than a header. A file there that cannot be read is a failure:
+// it may hold cookies.
+DosResult datafileCookieCount(std::string_view path, std::uint32_t& cookies);
 
 // How many places of the cookie text file `path` a baked datafile does not
 // give back as they stand, as 'tincookie check' lists them; nothing where

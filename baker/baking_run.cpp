@@ -101,7 +101,7 @@ int readCookies(BakingRun& run) {
     return BakingFailedExitCode;
   }
   // strfile's binary index under the text file's name bakes into a datafile of garbage.
-  if (isFortuneIndexFile(run.reader.file)) {
+  if (isFortuneIndexFile(textName)) {
     showFailure(run.base.shown +
                 ".DAT is the index of a fortune file: bring the fortune file in "
                 "with 'tincookie import'");
@@ -215,12 +215,15 @@ int bake(std::string_view argument) {
   if (readResult != BakedExitCode) return readResult;
   // An emptied text file must not take the collection's only other copy with it.
   if (run.cookieLengths.empty()) {
-    const std::optional<std::uint32_t> held = datafileCookieCount(fileName(run, ".TIN"));
-    if (held && *held > 0) {
+    std::uint32_t held = 0;
+    const DosResult looked = datafileCookieCount(fileName(run, ".TIN"), held);
+    if (looked != DosResult::Ok || held > 0) {
       (void)closeFile(run.workFile);
       (void)eraseFile(fileName(run, ".$$$"));
-      showFailure(run.base.shown + ".DAT holds no cookie: " + run.base.shown + ".TIN, with " +
-                  std::to_string(*held) + ", is left as it was");
+      showFailure(looked != DosResult::Ok
+                      ? "Couldn't read " + run.base.shown + ".TIN"
+                      : run.base.shown + ".DAT holds no cookie: " + run.base.shown + ".TIN, with " +
+                            std::to_string(held) + ", is left as it was");
       return BakingFailedExitCode;
     }
   }

@@ -89,7 +89,8 @@ FaultRun runWithFault(const std::string& program, const TempDir& dir, const std:
 }
 
 // How a run must end: by itself after a fault (exit 0 or 1, one line on
-// standard error for a failure), by SIGINT after "^C", or as killed.
+// standard error for a failure, at most TinFill's note for a success), by
+// SIGINT after "^C", or as killed.
 void expectEnding(const FaultKind& kind, const std::string& fault, const FaultRun& faulty) {
   const ProgramRun& run = faulty.run;
   const std::string effect = kind.effect;
@@ -102,7 +103,11 @@ void expectEnding(const FaultKind& kind, const std::string& fault, const FaultRu
   } else {
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << fault << " exit " << run.exitCode;
     if (run.exitCode == 0) {
-      EXPECT_EQ(run.err, "") << fault;
+      // Nothing but TinFill's note on the places of the text that change, where there are any.
+      EXPECT_TRUE(run.err.empty() ||
+                  (lineCount(run.err) == 1 &&
+                   run.err.find(" when baked; 'tincookie check ") != std::string::npos))
+          << fault << ": " << run.err;
     } else {
       EXPECT_EQ(lineCount(run.err), 1u) << fault << ": " << run.err;
     }
