@@ -256,11 +256,18 @@ namespace {
 // and `keepAs` is a name in that same directory: a link never crosses a file
 // system.
 DosResult keepEarlierFile(const FileReplacement& replacement, std::string_view keepAs) {
-  const int directory = replacement.directory;
-  const std::string keep(keepAs);
-  if (keep.empty() || keep == "." || keep == ".." || keep.find('/') != std::string::npos) {
-    return DosResult::AccessDenied;
+  // A bare name stands in the target's own directory; a path is walked as
+  // every name is.
+  PlaceInDirectory kept;
+  int directory = replacement.directory;
+  std::string keep(keepAs);
+  if (keep.find('/') != std::string::npos) {
+    const DosResult result = openPlaceOf(keep, kept);
+    if (result != DosResult::Ok) return result;
+    directory = kept.directory;
+    keep = kept.name;
   }
+  if (keep.empty() || keep == "." || keep == "..") return DosResult::AccessDenied;
   struct stat directoryInfo {};
   struct stat earlierKept {};
   if (::fstat(directory, &directoryInfo) != 0) return resultOfHostError(errno);
