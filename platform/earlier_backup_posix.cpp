@@ -12,6 +12,7 @@
 
 #include "platform/earlier_backup.h"
 #include "platform/name_lookup.h"
+#include "platform/process.h"
 
 namespace tin {
 namespace {
@@ -24,13 +25,16 @@ struct DirCloser {
 };
 
 // The entry of the directory that equals `name` ignoring case, first in byte
-// order; empty when there is none or the directory may not be listed.
+// order; empty when there is none or the directory may not be listed. A
+// listing without memory ends the run as out of memory.
 std::string caseVariant(int directory, const std::string& name) {
   const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return {};
   std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listed));
   if (!dir) {
+    const int error = errno;
     ::close(listed);
+    if (error == ENOMEM) endForLackOfMemory();
     return {};
   }
   std::string variant;

@@ -7,7 +7,7 @@
 // and, each at its own moment:
 //   TIN_SPY_SIGNAL_AFTER=part:n  sends signal n right after the program creates
 //                                a file (open, openat or linkat) whose name holds `part`
-//   TIN_SPY_LISTING_WITHOUT_MEMORY=1  makes every opendir fail for want of memory,
+//   TIN_SPY_LISTING_WITHOUT_MEMORY=1  makes every opendir and fdopendir fail for want of memory,
 //                                as the C library's own allocation in it can
 //   TIN_SPY_SWAP_AT_RENAME=from:to  renames `from` onto `to` just before the
 //                                program's own rename onto `to`, after all its checks
@@ -221,4 +221,13 @@ extern "C" DIR* opendir(const char* path) {
     return nullptr;
   }
   return real(path);
+}
+
+extern "C" DIR* fdopendir(int descriptor) {
+  static const auto real = next<DIR* (*)(int)>("fdopendir");
+  if (getenv("TIN_SPY_LISTING_WITHOUT_MEMORY") != nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return real(descriptor);
 }

@@ -181,12 +181,16 @@ void prepareRun(const SharedSetting& setting, const PlantCase& c) {
 }
 
 // The step's usual failure line for a plant under `name`.
-std::string refusal(const SharedSetting& setting, const std::string& name) {
+std::string refusal(const SharedSetting& setting, const std::string& name, Plant plant) {
   if (name == "FUN.$$$") return "Couldn't create FUN.$$$\n";
   if (name == "FUN.TIN") return "Couldn't write header.. Disk full?\n";
   if (name == "fun.dat") return "Couldn't find FUN.DAT\n";
   const std::string old = shownPath(setting.shared, "OLD");
   if (name == "OLD.TIN") return Square + "Couldn't open " + old + ".TIN\n";
+  if (name == "OLD.BAK" && plant != Plant::PlainFile) {
+    // A link is never taken for the .BAK, and the line says why.
+    return Square + "Couldn't keep the earlier " + old + ".Dat: OLD.BAK is not a file\n";
+  }
   if (name == "OLD.BAK") {
     return Square + "Couldn't keep the earlier " + old + ".Dat or write the new one\n";
   }
@@ -220,11 +224,13 @@ const PlantCase PlantCases[] = {
      Plant::LinkToSecret, Nobody, Outcome::Refused},
     {"another user's link to a root-only file as the datafile to convert", false, "OLD.TIN",
      Plant::LinkToSecret, Nobody, Outcome::Refused},
+    // A link under the .BAK's name is never followed nor replaced: UNTIN says
+    // it is not a file, wherever it stands.
     {"another user's link to a root-only file as the .BAK", false, "OLD.BAK", Plant::LinkToSecret,
-     Nobody, Outcome::Replaced},
-    // Another user's own file (or link, for the .BAK, which is never followed)
-    // under an output name: kept from root's bytes where the directory is
-    // sticky, replaced as in any shared directory elsewhere.
+     Nobody, Outcome::Refused},
+    // Another user's own file under an output name: kept from root's bytes
+    // where the directory is sticky, replaced as in any shared directory
+    // elsewhere (an earlier .BAK keeps its bytes under the next numbered name).
     {"another user's file as the datafile", true, "FUN.TIN", Plant::PlainFile, Nobody,
      Outcome::Replaced},
     {"another user's file as the text file", false, "OLD.Dat", Plant::PlainFile, Nobody,
@@ -283,9 +289,9 @@ TEST(SharedDirectory, NothingPlantedThereIsFollowedOrWritten) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(readFileBytes(setting.secret), c.baking ? datafile : text);
         // The file written through the link keeps its owner and mode; UNTIN keeps
-        // the earlier text as root's own second name of it, the .BAK.
+        // the earlier text as root's own second name of it, the .BAK, beside it.
         after["/private/secret"].content = Secret;
-        if (!c.baking) after.erase("/shared/OLD.BAK");
+        if (!c.baking) after.erase("/private/OLD.BAK");
         EXPECT_EQ(differences(before, after), "");
         continue;
       }
@@ -301,6 +307,10 @@ TEST(SharedDirectory, NothingPlantedThereIsFollowedOrWritten) {
         }
         after.erase(output);
         after.erase("/shared/OLD.BAK");
+        if (name == "OLD.BAK") {
+          EXPECT_EQ(after["/shared/OLD.BAK.1"].content, before.at("/shared/OLD.BAK").content);
+          after.erase("/shared/OLD.BAK.1");
+        }
         Snapshot expected = before;
         expected.erase(output);
         expected.erase("/shared/OLD.BAK");
@@ -308,7 +318,7 @@ TEST(SharedDirectory, NothingPlantedThereIsFollowedOrWritten) {
         continue;
       }
       EXPECT_EQ(run.exitCode, 1);
-      EXPECT_EQ(run.err, refusal(setting, name));
+      EXPECT_EQ(run.err, refusal(setting, name, c.plant));
       if (name == "FUN.TIN") {
         // A failed datafile leaves the work file with every body, as it always has.
         EXPECT_TRUE(after.contains("/shared/FUN.$$$"));
