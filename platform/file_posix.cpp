@@ -60,7 +60,7 @@ DosResult openExisting(std::string_view path, int flags, bool waitForWriter, int
   struct stat info {};
   const DosResult resolved = resolvePlaceOf(hostPath, place, existing, info, followed);
   if (resolved != DosResult::Ok) return resolved;
-  if (!existing) return DosResult::FileNotFound;
+  if (!existing) return resultOfHostError(ENOENT);
   if (namesDirectoryItself(place)) return DosResult::AccessDenied;
   const int nofollow = place.kernelLink ? 0 : O_NOFOLLOW;
   descriptor = openRetrying(place, flags | nofollow | (waitForWriter ? 0 : O_NONBLOCK));

@@ -133,7 +133,7 @@ TEST_F(Workflow, CheckTellsStrfilesIndexFromText) {
   ASSERT_EQ(shell("\"" + strfile + "\" art > /dev/null").exitCode, 0);
   const ProgramRun checked = tincookie({"check", "art.dat"});
   EXPECT_EQ(checked.exitCode, 1);
-  EXPECT_NE(checked.err.find("binary data (a NUL byte): is this strfile's index?"),
+  EXPECT_NE(checked.err.find("art.dat: strfile's index of the fortune file art, not a collection"),
             std::string::npos)
       << checked.err;
 }

@@ -231,14 +231,16 @@ TEST(OddFiles, NothingTheRunDoesNotOwnChanges) {
     const bool hadWorkFile =
         std::find(namesBefore.begin(), namesBefore.end(), "FUN.$$$") != namesBefore.end();
     if (c.baking && c.exitCode != 0 && !hadWorkFile) std::erase(namesAfter, "FUN.$$$");
-    // UNTIN keeps a text file that it replaces with other bytes, as OLD.BAK.
+    // UNTIN keeps a text file that it replaces with other bytes, as OLD.BAK
+    // beside it: beside the file a link leads to, where one stood under the name.
+    const bool throughLink = c.output != nullptr && std::string(c.output).starts_with("store/");
     if (!c.baking && c.exitCode == 0 && earlierOutput) {
-      EXPECT_EQ(readFileBytes(dir.file("OLD.BAK")), earlierOutput);
+      EXPECT_EQ(readFileBytes(dir.file(throughLink ? "store/OLD.BAK" : "OLD.BAK")), earlierOutput);
       std::erase(namesAfter, "OLD.BAK");
     }
     EXPECT_EQ(namesAfter, namesBefore);
     if (std::filesystem::exists(dir.file("store"))) {
-      EXPECT_EQ(listDirectory(dir.file("store")).size(), 1u);
+      EXPECT_EQ(listDirectory(dir.file("store")).size(), throughLink && !c.baking ? 2u : 1u);
     }
   }
 }
