@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/earlier_backup.h"
+#include "platform/file_identity_windows.h"
 #include "platform/name_lookup.h"
 #include "platform/wide_text_windows.h"
 
@@ -28,24 +29,10 @@ std::string comparable(std::string path) {
   return path;
 }
 
-bool identify(const std::wstring& path, ReplacedFile& file) {
-  const HANDLE handle = CreateFileW(
-      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
-  CloseHandle(handle);
-  if (!known) return false;
-  file.exists = true;
-  file.device = info.dwVolumeSerialNumber;
-  file.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
-}
-
 bool holdsFile(const std::string& path, const ReplacedFile& file) {
   ReplacedFile now;
-  return identify(wideFromUtf8(path), now) && now.device == file.device && now.inode == file.inode;
+  return identifyFile(wideFromUtf8(path), now, true) && now.device == file.device &&
+         now.inode == file.inode;
 }
 
 }  // namespace
@@ -82,7 +69,7 @@ DosResult findEarlierBackup(const FileReplacement& replacement, std::string_view
   backup.regular = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
                                   FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
   backup.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if (!identify(wide, backup.file)) return lastResult();
+  if (!identifyFile(wide, backup.file, true)) return lastResult();
   return DosResult::Ok;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/fault_injection.h"
+#include "platform/file_identity_windows.h"
 #include "platform/file_replacement.h"
 #include "platform/pending_temporary.h"
 #include "platform/wide_text_windows.h"
@@ -56,23 +57,6 @@ bool isDiskFile(const std::wstring& path) {
   return disk;
 }
 
-// The file under `path` as its volume and index tell it, so that the commit
-// can see whether the name still holds the file the checks looked at.
-bool identify(const std::wstring& path, ReplacedFile& file) {
-  const HANDLE handle =
-      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
-  CloseHandle(handle);
-  if (!known) return false;
-  file.exists = true;
-  file.device = info.dwVolumeSerialNumber;
-  file.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
-}
-
 // Whether the name still holds the file the checks looked at, or still nothing.
 DosResult checkNameUnchanged(const std::wstring& target, const ReplacedFile& replaced) {
   const InjectedFault fault = nextFault(FileOperation::Inspect);
@@ -81,7 +65,7 @@ DosResult checkNameUnchanged(const std::wstring& target, const ReplacedFile& rep
     return replaced.exists ? DosResult::AccessDenied : DosResult::Ok;
   }
   ReplacedFile now;
-  const bool same = replaced.exists && identify(target, now) && now.device == replaced.device &&
+  const bool same = replaced.exists && identifyFile(target, now) && now.device == replaced.device &&
                     now.inode == replaced.inode;
   return same ? DosResult::Ok : DosResult::AccessDenied;
 }
@@ -110,7 +94,7 @@ DosResult beginReplacement(std::string_view path, Durability durability,
   }
   ReplacedFile replaced;
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (!identify(target, replaced)) return lastResult();
+    if (!identifyFile(target, replaced)) return lastResult();
   } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
     return lastResult();
   }
