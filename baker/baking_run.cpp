@@ -50,6 +50,9 @@ struct BakingRun {
   std::vector<std::uint16_t> cookieLengths;
   std::uint64_t dataSize = 0;
   CookieHeader header;
+  // A regular file can be looked at again by name; a FIFO's bytes are the
+  // reader's alone, and a second open of it would wait for a writer.
+  bool textRereadable = false;
 };
 
 std::string fileName(const BakingRun& run, std::string_view extension) {
@@ -100,8 +103,11 @@ int readCookies(BakingRun& run) {
     showFailure("Couldn't find " + run.base.shown + ".DAT");
     return BakingFailedExitCode;
   }
+  FileKind textKind = FileKind::Regular;
+  run.textRereadable =
+      fileKind(run.reader.file, textKind) == DosResult::Ok && textKind == FileKind::Regular;
   // strfile's binary index under the text file's name bakes into a datafile of garbage.
-  if (isFortuneIndexFile(textName)) {
+  if (run.textRereadable && isFortuneIndexFile(textName)) {
     showFailure(run.base.shown +
                 ".DAT is the index of a fortune file: bring the fortune file in "
                 "with 'tincookie import'");
@@ -230,7 +236,8 @@ int bake(std::string_view argument) {
   const int writeResult = writeDatafile(run);
   if (writeResult != BakedExitCode) return writeResult;
   // What the datafile does not keep as the text has it, counted as check lists it.
-  const std::optional<std::uint64_t> places = textChangePlaces(fileName(run, ".DAT"));
+  const std::optional<std::uint64_t> places =
+      run.textRereadable ? textChangePlaces(fileName(run, ".DAT")) : std::nullopt;
   if (places && *places > 0) {
     showFailure(run.base.shown + ".DAT: " + std::to_string(*places) +
                 (*places == 1 ? " place changes" : " places change") +
