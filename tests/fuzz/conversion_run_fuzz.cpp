@@ -50,6 +50,11 @@ ExpectedRun expectedRun(std::string_view file) {
     return expected;
   }
   expected.description = std::string(header.description.view());
+  // A description that a text file cannot carry (a Ctrl-Z, CR or LF) is damage.
+  if (expected.description.find_first_of(std::string_view("\x1a\r\n", 3)) != std::string::npos) {
+    expected.damaged = true;
+    return expected;
+  }
   for (std::uint64_t number = 0; number < header.cookieCount; ++number) {
     const std::uint64_t entryAt =
         indexEntryPosition(Layout::Earlier, static_cast<std::uint32_t>(number));
