@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "formats/datafile.h"
-#include "formats/fortune_index.h"
+#include "formats/fortune_file.h"
 #include "formats/text_check.h"
 
 namespace tin::baker {
@@ -14,12 +14,12 @@ bool isFortuneIndexFile(std::string_view path) {
   File file;
   if (openFile(path, FileAccess::Read, file) != DosResult::Ok) return false;
   std::uint64_t size = 0;
-  std::uint8_t header[FortuneIndexHeaderSize];
+  std::uint8_t header[StrfileHeaderSize];
   std::size_t moved = 0;
   // A pipe or an empty file is no index; an unreadable one is the reader's to report.
-  const bool index = fileSize(file, size) == DosResult::Ok && size >= FortuneIndexHeaderSize &&
+  const bool index = fileSize(file, size) == DosResult::Ok && size >= StrfileHeaderSize &&
                      readFile(file, header, sizeof header, moved) == DosResult::Ok &&
-                     isFortuneIndex(header, moved, size);
+                     isWholeStrfileIndex(header, moved, size);
   (void)closeFile(file);
   return index;
 }

@@ -48,6 +48,12 @@ bool looksLikeStrfileHeader(const std::uint8_t* bytes, std::size_t count) {
   return version == 1 || version == 2;
 }
 
+bool isWholeStrfileIndex(const std::uint8_t* bytes, std::size_t count, std::uint64_t fileSize) {
+  if (!looksLikeStrfileHeader(bytes, count)) return false;
+  const std::uint64_t cookies = decodeBigEndianU32(bytes + 4);
+  return fileSize == StrfileHeaderSize + (cookies + 1) * 4;
+}
+
 StrfileHeader decodeStrfileHeader(const EncodedStrfileHeader& bytes) {
   StrfileHeader header;
   header.version = decodeBigEndianU32(bytes.data());

@@ -40,6 +40,9 @@ using EncodedStrfileHeader = std::array<std::uint8_t, StrfileHeaderSize>;
 
 // Whether the bytes begin as strfile's index does (versions 1 and 2).
 bool looksLikeStrfileHeader(const std::uint8_t* bytes, std::size_t count);
+// Whether a file of `fileSize` bytes that begins with these is strfile's index
+// whole: its header's count agrees with its size, which text never does by chance.
+bool isWholeStrfileIndex(const std::uint8_t* bytes, std::size_t count, std::uint64_t fileSize);
 StrfileHeader decodeStrfileHeader(const EncodedStrfileHeader& bytes);
 std::uint32_t decodeBigEndianU32(const std::uint8_t* bytes);
 
