@@ -327,7 +327,8 @@ TEST_F(TincookieFortune, AFileOfNoKindIsRefusedWithTheReason) {
   }
   // The fortune file with its index is a collection, in a directory too.
   const ProgramRun listed = tincookie({"list", "."});
-  EXPECT_EQ(listed.out, "100.00%  2  fortune  ./sayings\n100.00%  2  total, 1 collection\n")
+  EXPECT_EQ(listed.out, "100.00%  2  fortune  ." + std::string(1, hostSeparator()) +
+                            "sayings\n100.00%  2  total, 1 collection\n")
       << listed.err;
 }
 
