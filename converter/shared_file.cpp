@@ -8,7 +8,7 @@ namespace tin::converter {
 namespace {
 
 void forgetReadAhead(SharedFile& file) {
-  for (ReadWindow& window : file.windows) window.filled = 0;
+  file.readAhead.forget();
   file.position = 0;
   file.hostPosition = 0;
   file.hostPositionKnown = false;
@@ -45,47 +45,18 @@ DosResult readFromHost(SharedFile& file, std::uint8_t* into, std::size_t count,
   return DosResult::Ok;
 }
 
-// The window that holds the byte at the read position, else the one to refill:
-// one that the read goes on from (its reads run front to back), else the least
-// recently used, so that each stream of reads keeps a window of its own.
-ReadWindow& windowFor(SharedFile& file, bool& holdsPosition, bool& goesOn) {
-  ReadWindow* oldest = &file.windows[0];
-  ReadWindow* continued = nullptr;
-  for (ReadWindow& window : file.windows) {
-    if (file.position >= window.start && file.position - window.start < window.filled) {
-      holdsPosition = true;
-      goesOn = true;
-      return window;
-    }
-    if (window.filled > 0 && file.position == window.start + window.filled) continued = &window;
-    if (window.lastUse < oldest->lastUse) oldest = &window;
-  }
-  holdsPosition = false;
-  goesOn = continued != nullptr;
-  return continued ? *continued : *oldest;
-}
-
 DosResult readBytes(SharedFile& file, std::uint8_t* into, std::size_t count, std::size_t& moved) {
   if (count >= SharedReadBufferSize) return readFromHost(file, into, count, moved);
-  bool holdsPosition = false;
-  bool goesOn = false;
-  ReadWindow& window = windowFor(file, holdsPosition, goesOn);
-  window.lastUse = ++file.readsServed;
-  if (!holdsPosition || window.filled - (file.position - window.start) < count) {
-    // A read that runs past the window's end refills that same window, with
-    // twice as much as before; a read that jumps starts small.
-    if (!window.bytes)
-      window.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(SharedReadBufferSize);
-    const std::size_t size =
-        goesOn ? std::min(window.readSize * 2, SharedReadBufferSize) : SharedFirstReadSize;
-    window.readSize = std::max(size, count);
-    window.start = file.position;
+  const std::uint8_t* bytes = file.readAhead.held(file.position, count);
+  moved = count;
+  if (bytes == nullptr) {
+    ReadWindow& window = file.readAhead.refill(file.position, count);
     const DosResult result = readFromHost(file, window.bytes.get(), window.readSize, window.filled);
     if (result != DosResult::Ok) return result;
+    bytes = window.bytes.get();
+    moved = std::min(count, window.filled);
   }
-  const std::size_t offset = file.position - window.start;
-  moved = std::min(count, window.filled - offset);
-  std::memcpy(into, window.bytes.get() + offset, moved);
+  std::memcpy(into, bytes, moved);
   return DosResult::Ok;
 }
 
@@ -132,30 +103,8 @@ void closeShared(SharedFile& file) {
   forgetReadAhead(file);
 }
 
-namespace {
-
-// The usual read, bytes that a window holds already, without the bookkeeping
-// of a refill: the window windowFor picks, used as readBytes would use it.
-bool readFromWindow(SharedFile& file, void* buffer, std::uint16_t count) {
-  static_assert(SharedReadBufferSize > UINT16_MAX, "one-byte records always fit a window");
-  if (file.recordSize != 1) return false;
-  bool holdsPosition = false;
-  bool goesOn = false;
-  ReadWindow& window = windowFor(file, holdsPosition, goesOn);
-  if (!holdsPosition) return false;
-  const std::uint64_t offset = file.position - window.start;
-  if (window.filled - offset < count) return false;
-  window.lastUse = ++file.readsServed;
-  std::memcpy(buffer, window.bytes.get() + offset, count);
-  file.position += count;
-  file.lastResult = resultCode(DosResult::Ok);
-  return true;
-}
-
-}  // namespace
-
 void readShared(SharedFile& file, void* buffer, std::uint16_t& count) {
-  if (file.isOpen && count > 0 && readFromWindow(file, buffer, count)) return;
+  static_assert(SharedReadBufferSize > UINT16_MAX, "one-byte records always fit a window");
   if (!file.isOpen) {
     count = 0;
     file.lastResult = resultCode(DosResult::FileNotOpen);

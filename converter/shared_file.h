@@ -4,13 +4,12 @@
 // stops anything; the caller looks at lastResult, isOpen and the returned count.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "formats/read_ahead.h"
 #include "platform/dos_result.h"
 #include "platform/file.h"
 
@@ -19,24 +18,11 @@ namespace tin::converter {
 // Further attempts after a refused first open: at most 1 + OpenRetries opens.
 inline constexpr std::uint8_t OpenRetries = 3;
 
-// Host-side read-ahead behind readShared/seekShared. Callers only ever see the
-// bytes, counts and results an unbuffered file would give them. A window
-// starts small where reads jump and doubles, up to its size, while the reads
-// in it go on front to back: the index and the bodies of an ordinary datafile
-// are read in a few large reads, and bodies scattered over the file cost one
-// small read each rather than a whole window's worth.
+// Host-side read-ahead behind readShared/seekShared (see formats/read_ahead.h).
+// Callers only ever see the bytes, counts and results an unbuffered file would
+// give them.
 inline constexpr std::size_t SharedReadBufferSize = 64 * 1024;
-inline constexpr std::size_t SharedFirstReadSize = 4 * 1024;
 inline constexpr std::size_t SharedReadWindows = 4;
-
-// Bytes [start, start + filled) of the file, read ahead.
-struct ReadWindow {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::uint64_t start = 0;
-  std::size_t filled = 0;
-  std::size_t readSize = 0;  // what its last refill asked the host for
-  std::uint64_t lastUse = 0;
-};
 
 // The block-access file: the handle, the name it is bound to and the record size
 // that scales counts and positions.
@@ -53,10 +39,9 @@ struct SharedFile {
   std::uint8_t openMode = 0;
   bool isOpen = false;
 
-  // Read-ahead: a window for each stream of reads (the index, the bodies, and
-  // a few more for bodies that lie in more than one place).
-  std::array<ReadWindow, SharedReadWindows> windows;
-  std::uint64_t readsServed = 0;   // ages the windows
+  // A window for each stream of reads (the index, the bodies, and a few more
+  // for bodies that lie in more than one place).
+  ReadAhead readAhead{SharedReadWindows, SharedReadBufferSize};
   std::uint64_t position = 0;      // where the next readShared starts, in bytes
   std::uint64_t hostPosition = 0;  // where the host's handle stands
   bool hostPositionKnown = false;

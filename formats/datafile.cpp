@@ -117,8 +117,7 @@ Layout layoutOf(const CookieHeader& header) {
 }
 
 std::uint64_t indexEntryPosition(Layout layout, std::uint32_t entryNumber) {
-  const std::uint64_t size = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
-  return HeaderSize + size * entryNumber;
+  return HeaderSize + std::uint64_t{indexEntrySize(layout)} * entryNumber;
 }
 
 std::uint64_t currentLayoutSize(std::uint64_t cookieCount, std::uint64_t dataSize) {

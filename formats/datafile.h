@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "formats/coding.h"
 #include "formats/short_string.h"
 
 namespace tin {
@@ -80,6 +81,15 @@ CookieHeader decodeHeader(const EncodedHeader& bytes);
 EncodedIndexEntry encodeIndexEntry(const IndexEntry& entry);
 IndexEntry decodeIndexEntry(const EncodedIndexEntry& bytes);
 LegacyIndexEntry decodeLegacyIndexEntry(const EncodedLegacyIndexEntry& bytes);
+// An entry of either layout, from its indexEntrySize(layout) bytes. Inline:
+// readers decode one for every cookie.
+inline IndexEntry decodeIndexEntryOf(Layout layout, const std::uint8_t* bytes) {
+  const std::uint16_t length = layout == Layout::Current ? decodeU16(bytes + 4) : bytes[4];
+  return {decodeU32(bytes), length};
+}
+inline std::size_t indexEntrySize(Layout layout) {
+  return layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
+}
 
 Layout layoutOf(const CookieHeader& header);
 std::uint64_t indexEntryPosition(Layout layout, std::uint32_t entryNumber);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "formats/coding.h"
 #include "formats/text_trip.h"
 
 namespace tin {
@@ -14,10 +13,6 @@ constexpr std::size_t DescriptionLengthAt = 1 + TitleCapacity + 1;
 constexpr char CtrlZ = 26;  // ends a cookie text file
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
-
-std::uint64_t entrySize(Layout layout) {
-  return layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
-}
 
 void checkEntry(DatafileCheck& check, std::uint64_t offset, std::uint64_t length) {
   const std::uint64_t cookie = check.entriesChecked + 1;
@@ -115,7 +110,7 @@ void startDatafileCheck(DatafileCheck& check, const std::uint8_t* headerBytes, s
     check.problems.push_back("dataOffset " + number(header.dataOffset) +
                              " lies beyond the end of the file (" + number(fileSize) + " bytes)");
   }
-  const std::uint64_t size = entrySize(check.layout);
+  const std::uint64_t size = indexEntrySize(check.layout);
   check.entriesWanted = (end - HeaderSize) / size;
   check.entriesPresent =
       std::min(check.entriesWanted, fileSize < HeaderSize ? 0 : (fileSize - HeaderSize) / size);
@@ -127,20 +122,19 @@ void startDatafileCheck(DatafileCheck& check, const std::uint8_t* headerBytes, s
 }
 
 std::uint64_t indexBytesWanted(const DatafileCheck& check) {
-  return check.entriesPresent * entrySize(check.layout);
+  return check.entriesPresent * indexEntrySize(check.layout);
 }
 
 void checkIndexBytes(DatafileCheck& check, const std::uint8_t* bytes, std::size_t count) {
-  const std::uint64_t size = entrySize(check.layout);
+  const std::uint64_t size = indexEntrySize(check.layout);
   for (std::size_t at = 0; at + size <= count && check.entriesChecked < check.entriesPresent;
        at += size) {
-    if (check.layout == Layout::Earlier) {
-      checkEntry(check, decodeU32(bytes + at), bytes[at + 4]);
-    } else if (check.entriesChecked + 1 == check.entriesWanted) {
-      check.trailingOffset = decodeU32(bytes + at);
-      check.trailingLength = decodeU16(bytes + at + 4);
+    const IndexEntry entry = decodeIndexEntryOf(check.layout, bytes + at);
+    if (check.layout == Layout::Current && check.entriesChecked + 1 == check.entriesWanted) {
+      check.trailingOffset = entry.offset;
+      check.trailingLength = entry.length;
     } else {
-      checkEntry(check, decodeU32(bytes + at), decodeU16(bytes + at + 4));
+      checkEntry(check, entry.offset, entry.length);
     }
     ++check.entriesChecked;
   }

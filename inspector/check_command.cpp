@@ -117,8 +117,7 @@ int checkDatafile(std::string_view name, File& file, BufferedOutput& out) {
   DatafileCheck check;
   startDatafileCheck(check, header.data(), moved, size);
   // Whole entries at a time, up to the end of the index that is really there.
-  const std::size_t entrySize =
-      check.layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
+  const std::size_t entrySize = indexEntrySize(check.layout);
   const std::size_t chunkSize = entrySize * (ReadSize / IndexEntrySize);
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize);
   for (std::uint64_t left = indexBytesWanted(check); left > 0;) {

@@ -8,12 +8,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "formats/coding.h"
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
 #include "formats/datafile_check.h"
+#include "formats/read_ahead.h"
 #include "inspector/collection_kind.h"
 #include "inspector/command_support.h"
 #include "inspector/fortune_collection.h"
@@ -48,7 +47,7 @@ bool openDatafileHeader(std::string_view name, File& file, std::uint64_t& size,
 std::string readIndexEntryOf(File& file, std::uint64_t size, const CookieHeader& header,
                              std::uint64_t number, std::uint32_t& offset, std::size_t& length) {
   const Layout layout = layoutOf(header);
-  const std::size_t entrySize = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
+  const std::size_t entrySize = indexEntrySize(layout);
   const std::uint64_t entryAt = indexEntryPosition(layout, static_cast<std::uint32_t>(number - 1));
   if (entryAt + entrySize > size) {
     return "cut short: the index entry of cookie " + std::to_string(number) +
@@ -59,12 +58,13 @@ std::string readIndexEntryOf(File& file, std::uint64_t size, const CookieHeader&
       result != DosResult::Ok) {
     return "cannot read: " + describeFailure(result);
   }
-  offset = decodeU32(entry.data());
+  const IndexEntry decoded = decodeIndexEntryOf(layout, entry.data());
+  offset = decoded.offset;
   if (liesInsideIndex(header, offset)) {
     return "cookie " + std::to_string(number) +
            " lies inside its header or index; see tincookie check";
   }
-  length = layout == Layout::Current ? decodeU16(entry.data() + 4) : entry[4];
+  length = decoded.length;
   if (cookieBodyPosition(header, offset) + length > size) {
     return "cut short: the body of cookie " + std::to_string(number) +
            " lies beyond the end; see tincookie check";
@@ -87,93 +87,34 @@ std::string readBodyOf(File& file, const CookieHeader& header, std::uint32_t off
 namespace {
 
 constexpr std::size_t WindowSize = 256 * 1024;
-// Where reads jump, a window starts this small and doubles while its reads go
-// on front to back: bodies scattered over the file cost a small read each.
-constexpr std::size_t FirstReadSize = 4 * 1024;
 // The index takes one; bodies that alternate between a few places keep one each.
 constexpr std::size_t DataWindows = 4;
 
-struct ReadWindow {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::uint64_t start = 0;
-  std::size_t filled = 0;
-  std::size_t readSize = 0;  // what its last refill read
-  std::uint64_t lastUse = 0;
-};
-
-struct ReadWindows {
-  explicit ReadWindows(std::size_t count) : windows(count) {}
-  std::vector<ReadWindow> windows;
-  std::uint64_t uses = 0;
-  ReadWindow* last = nullptr;  // the window the last read was served from
-};
-
-// Whether the window's bytes take in [position, position + count).
-inline bool holdsRange(const ReadWindow& window, std::uint64_t position, std::size_t count) {
-  return position >= window.start && position - window.start <= window.filled &&
-         count <= window.filled - (position - window.start);
-}
-
-// The window that holds [position, position + count), else the one to refill:
-// the one whose bytes the read goes on from, else the least recently used.
-ReadWindow& windowFor(ReadWindows& set, std::uint64_t position, std::size_t count, bool& holds,
-                      bool& goesOn) {
-  ReadWindow* oldest = &set.windows.front();
-  ReadWindow* continued = nullptr;
-  holds = false;
-  for (ReadWindow& window : set.windows) {
-    if (position >= window.start && position < window.start + window.filled) {
-      holds = holdsRange(window, position, count);
-      goesOn = true;
-      return window;
-    }
-    if (window.filled > 0 && position == window.start + window.filled) continued = &window;
-    if (window.lastUse < oldest->lastUse) oldest = &window;
-  }
-  goesOn = continued != nullptr;
-  return continued ? *continued : *oldest;
-}
-
-// Points `out` at the `count` bytes at `position` (which lie inside the file,
-// count at most WindowSize), in a window or in a refill of one read there. A
-// window over the data area is unscrambled whole as it is read, so that bodies
-// are used where they stand, even bodies that overlap.
-[[gnu::noinline]] DosResult readThroughAnyWindow(File& file, ReadWindows& set,
-                                                 std::uint64_t fileSize, std::uint64_t position,
-                                                 std::size_t count, bool unscramble,
-                                                 const std::uint8_t*& out) {
-  bool holds = false;
-  bool goesOn = false;
-  ReadWindow& window = windowFor(set, position, count, holds, goesOn);
-  window.lastUse = ++set.uses;
-  set.last = &window;
-  if (!holds) {
-    if (!window.bytes) window.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(WindowSize);
-    const std::size_t size = goesOn ? std::min(window.readSize * 2, WindowSize) : FirstReadSize;
-    window.readSize = std::max(size, count);
-    const auto wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(window.readSize, fileSize - position));
-    window.filled = 0;
-    const DosResult result = readExactly(file, position, window.bytes.get(), wanted);
-    if (result != DosResult::Ok) return result;
-    if (unscramble) scrambleBytes(window.bytes.get(), wanted);
-    window.start = position;
-    window.filled = wanted;
-  }
-  out = window.bytes.get() + (position - window.start);
+// Reads the window that is to hold the `count` bytes at `position` (which lie
+// inside the file, count at most WindowSize). A window over the data area is
+// unscrambled whole as it is read, so that bodies are used where they stand,
+// even bodies that overlap.
+[[gnu::noinline]] DosResult refillWindow(File& file, ReadAhead& windows, std::uint64_t fileSize,
+                                         std::uint64_t position, std::size_t count, bool unscramble,
+                                         const std::uint8_t*& out) {
+  ReadWindow& window = windows.refill(position, count);
+  const auto wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(window.readSize, fileSize - position));
+  const DosResult result = readExactly(file, position, window.bytes.get(), wanted);
+  if (result != DosResult::Ok) return result;
+  if (unscramble) scrambleBytes(window.bytes.get(), wanted);
+  window.filled = wanted;
+  out = window.bytes.get();
   return DosResult::Ok;
 }
 
-inline DosResult readThroughWindow(File& file, ReadWindows& set, std::uint64_t fileSize,
-                                   std::uint64_t position, std::size_t count, bool unscramble,
-                                   const std::uint8_t*& out) {
-  // Most reads go on in the window the last one used.
-  if (ReadWindow* last = set.last; last != nullptr && holdsRange(*last, position, count)) {
-    last->lastUse = ++set.uses;
-    out = last->bytes.get() + (position - last->start);
-    return DosResult::Ok;
-  }
-  return readThroughAnyWindow(file, set, fileSize, position, count, unscramble, out);
+// Points `out` at the `count` bytes at `position`, read ahead.
+inline DosResult readAhead(File& file, ReadAhead& windows, std::uint64_t fileSize,
+                           std::uint64_t position, std::size_t count, bool unscramble,
+                           const std::uint8_t*& out) {
+  out = windows.held(position, count);
+  if (out != nullptr) return DosResult::Ok;
+  return refillWindow(file, windows, fileSize, position, count, unscramble, out);
 }
 
 int readDatafile(std::string_view name, const CollectionVisitor& visitor) {
@@ -279,9 +220,9 @@ DosResult forEachDatafileCookie(File& file, std::uint64_t size, const CookieHead
                                                          std::string_view body)>& visit,
                                 std::uint64_t* cutAt) {
   const Layout layout = layoutOf(header);
-  const std::size_t entrySize = layout == Layout::Current ? IndexEntrySize : LegacyIndexEntrySize;
-  ReadWindows indexWindow(1);
-  ReadWindows dataWindow(DataWindows);
+  const std::size_t entrySize = indexEntrySize(layout);
+  ReadAhead indexWindow(1, WindowSize);
+  ReadAhead dataWindows(DataWindows, WindowSize);
   if (cutAt != nullptr) *cutAt = header.cookieCount;
   for (std::uint32_t number = 0; number < header.cookieCount; ++number) {
     const std::uint64_t entryAt = indexEntryPosition(layout, number);
@@ -289,11 +230,11 @@ DosResult forEachDatafileCookie(File& file, std::uint64_t size, const CookieHead
     std::size_t length = 0;
     if (entryAt + entrySize <= size) {
       const std::uint8_t* entry = nullptr;
-      const DosResult result =
-          readThroughWindow(file, indexWindow, size, entryAt, entrySize, false, entry);
+      const DosResult result = readAhead(file, indexWindow, size, entryAt, entrySize, false, entry);
       if (result != DosResult::Ok) return result;
-      offset = decodeU32(entry);
-      length = layout == Layout::Current ? decodeU16(entry + 4) : entry[4];
+      const IndexEntry decoded = decodeIndexEntryOf(layout, entry);
+      offset = decoded.offset;
+      length = decoded.length;
     }
     const std::uint64_t bodyAt = cookieBodyPosition(header, offset);
     if (entryAt + entrySize > size || bodyAt + length > size) {
@@ -304,7 +245,7 @@ DosResult forEachDatafileCookie(File& file, std::uint64_t size, const CookieHead
       return DosResult::Ok;
     }
     const std::uint8_t* bytes = nullptr;
-    const DosResult result = readThroughWindow(file, dataWindow, size, bodyAt, length, true, bytes);
+    const DosResult result = readAhead(file, dataWindows, size, bodyAt, length, true, bytes);
     if (result != DosResult::Ok) return result;
     visit(number + 1, offset, std::string_view(reinterpret_cast<const char*>(bytes), length));
   }
