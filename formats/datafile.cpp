@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/byte_scan.h"
 #include "formats/coding.h"
-#include "platform/byte_mask.h"
 
 namespace tin {
 namespace {
@@ -31,48 +31,7 @@ void decodeText(const std::uint8_t* in, ShortString<Capacity>& text) {
 }  // namespace
 
 void scrambleInto(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
-  // Every body byte of a collection passes through here, a cookie at a time:
-  // sixteen bytes at once in the compiler's vector extension, which the
-  // compiler's own vectoriser would only do behind a check that the ranges
-  // do not overlap (and down a byte loop where they are the same).
-  Bytes16 key{};
-  key += ScrambleKey;
-  std::size_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    Bytes16 bytes;
-    std::memcpy(&bytes, from + i, sizeof bytes);
-    bytes ^= key;
-    std::memcpy(to + i, &bytes, sizeof bytes);
-  }
-  if (i == count) return;
-  if (count >= 16) {
-    // The last sixteen bytes, no byte-by-byte tail: those already done are
-    // taken as `to` holds them (in place they must not be scrambled twice),
-    // the rest from `from`.
-    static constexpr std::array<std::uint8_t, 32> KeepDone = [] {
-      std::array<std::uint8_t, 32> keep{};
-      for (std::size_t k = 0; k < 16; ++k) keep[k] = 0xFF;
-      return keep;
-    }();
-    Bytes16 keep;
-    std::memcpy(&keep, KeepDone.data() + (count - i), sizeof keep);
-    Bytes16 done;
-    std::memcpy(&done, to + count - 16, sizeof done);
-    Bytes16 fresh;
-    std::memcpy(&fresh, from + count - 16, sizeof fresh);
-    fresh ^= key;
-    const Bytes16 blended = (done & keep) | (fresh & ~keep);
-    std::memcpy(to + count - 16, &blended, sizeof blended);
-    return;
-  }
-  constexpr std::uint64_t WideKey = 0x0101010101010101ull * ScrambleKey;
-  for (; i + 8 <= count; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, from + i, 8);
-    word ^= WideKey;
-    std::memcpy(to + i, &word, 8);
-  }
-  for (; i < count; ++i) to[i] = from[i] ^ ScrambleKey;
+  xorBytes(to, from, count, ScrambleKey);
 }
 
 void scrambleBytes(std::uint8_t* bytes, std::size_t count) { scrambleInto(bytes, bytes, count); }

@@ -59,6 +59,11 @@ bool modelIndexWhole(std::string_view file) {
   const auto byte = [&](std::uint64_t at) { return static_cast<std::uint8_t>(file[at]); };
   const bool current = byte(33) == CurrentVersion;
   if (byte(34) > 40) return false;
+  // Text cannot carry a description that holds a Ctrl-Z or a line end.
+  if (file.substr(35, byte(34)).find_first_of(std::string_view("\x1a\r\n", 3)) !=
+      std::string_view::npos) {
+    return false;
+  }
   const std::uint64_t count = u32At(file, 75);
   const std::uint64_t dataOffset = u32At(file, 79);
   if (dataOffset == 0 || dataOffset > file.size()) return false;

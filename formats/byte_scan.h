@@ -1,0 +1,156 @@
+// The scanning kernel: the one place with vector code. It finds the next byte
+// of a small set in a buffer and scrambles bytes, sixteen at a time in the
+// compiler's vector extension (GCC and Clang); the readers, the trip rule and
+// the writers are written plainly on top of it. Its test holds it to a
+// byte-by-byte reference, also where the processor has no single instruction
+// for a compare's mask.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tin {
+
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// Bit i set where byte i of `matches` (a compare's result: 0xFF or 0) is set,
+// by multiplications: the top bit of each byte of a half gathered into its
+// top byte. For a processor without a single instruction for it.
+inline std::uint32_t matchMaskByMultiplying(Bytes16 matches) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &matches, sizeof halves);
+  if constexpr (std::endian::native == std::endian::big) {
+    halves[0] = __builtin_bswap64(halves[0]);
+    halves[1] = __builtin_bswap64(halves[1]);
+  }
+  constexpr std::uint64_t TopBits = 0x8080808080808080ull;
+  constexpr std::uint64_t Gather = 0x0002040810204081ull;
+  const auto low = static_cast<std::uint32_t>(((halves[0] & TopBits) * Gather) >> 56);
+  const auto high = static_cast<std::uint32_t>(((halves[1] & TopBits) * Gather) >> 56);
+  return low | high << 8;
+}
+
+// The same, one instruction where the processor has it.
+[[gnu::always_inline]] inline std::uint32_t matchMask(Bytes16 matches) {
+#if defined(__SSE2__)
+  __m128i wide;
+  std::memcpy(&wide, &matches, sizeof wide);
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(wide));
+#else
+  return matchMaskByMultiplying(matches);
+#endif
+}
+
+// What a scan stops at: the bytes of `Set` and, where `Low` is not NoLowBytes,
+// every byte up to `Low`, one compare for the whole class: text rarely holds a
+// control byte, so a reader looking for CR, LF and Ctrl-Z stops at them all
+// and passes over the others (a tab, say) where it finds them.
+inline constexpr int NoLowBytes = -1;
+
+template <int Low, std::uint8_t... Set>
+[[gnu::always_inline]] inline std::uint32_t stopsIn16(const std::uint8_t* at) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  Bytes16 found{};
+  if constexpr (sizeof...(Set) > 0) {
+    const auto inSet = ((bytes == Set) | ...);
+    std::memcpy(&found, &inSet, sizeof found);
+  }
+  if constexpr (Low != NoLowBytes) {
+    const auto low = bytes <= static_cast<std::uint8_t>(Low);
+    Bytes16 lowFound;
+    std::memcpy(&lowFound, &low, sizeof lowFound);
+    found |= lowFound;
+  }
+  return matchMask(found);
+}
+
+template <int Low, std::uint8_t... Set>
+inline bool isStop(std::uint8_t byte) {
+  return (Low != NoLowBytes && byte <= Low) || ((byte == Set) || ...);
+}
+
+// Walks the stops in [from, end), front to back: one compare for each 32
+// bytes, however many stops they hold.
+template <int Low, std::uint8_t... Set>
+class ByteScan {
+ public:
+  ByteScan(const std::uint8_t* from, const std::uint8_t* end)
+      : bytes_(from), size_(static_cast<std::size_t>(end - from)) {
+    found_ = size_ >= Step ? stopsIn32(bytes_) : stopsInShort();
+  }
+
+  // The next stop, or `end` once there is none.
+  [[gnu::always_inline]] const std::uint8_t* next() {
+    while (found_ == 0) {
+      chunk_ += Step;
+      if (chunk_ + Step <= size_) {
+        found_ = stopsIn32(bytes_ + chunk_);
+      } else if (chunk_ < size_) {
+        // The last piece: the last 32 bytes, their mask shifted down.
+        found_ = stopsIn32(bytes_ + size_ - Step) >> (Step - (size_ - chunk_));
+      } else {
+        return bytes_ + size_;
+      }
+    }
+    const std::uint8_t* at = bytes_ + chunk_ + std::countr_zero(found_);
+    found_ &= found_ - 1;
+    return at;
+  }
+
+ private:
+  static constexpr std::size_t Step = 32;
+
+  [[gnu::always_inline]] static std::uint32_t stopsIn32(const std::uint8_t* at) {
+    return stopsIn16<Low, Set...>(at) | stopsIn16<Low, Set...>(at + 16) << 16;
+  }
+  // A text shorter than 32 bytes, read without a byte behind its end: two
+  // overlapping pieces of sixteen, or a copy among zeros.
+  std::uint32_t stopsInShort() const {
+    if (size_ >= 16) {
+      return stopsIn16<Low, Set...>(bytes_) | stopsIn16<Low, Set...>(bytes_ + size_ - 16)
+                                                  << (size_ - 16);
+    }
+    std::uint8_t copy[16] = {};
+    std::memcpy(copy, bytes_, size_);
+    return stopsIn16<Low, Set...>(copy) & ((1u << size_) - 1);
+  }
+
+  const std::uint8_t* bytes_;
+  std::size_t size_;
+  std::size_t chunk_ = 0;  // the offset of the 32 bytes `found_` covers
+  std::uint32_t found_ = 0;
+};
+
+// The first stop in [from, end), or `end`.
+template <int Low, std::uint8_t... Set>
+[[gnu::always_inline]] inline const std::uint8_t* findStop(const std::uint8_t* from,
+                                                           const std::uint8_t* end) {
+  return ByteScan<Low, Set...>(from, end).next();
+}
+
+// to[i] = from[i] ^ key for `count` bytes; the two ranges are the same or do
+// not overlap. (A plain loop is vectorised only behind a check that they do
+// not overlap, and runs byte by byte where they are the same.)
+inline void xorBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count,
+                     std::uint8_t key) {
+  Bytes16 keys{};
+  keys += key;
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, from + i, sizeof bytes);
+    bytes ^= keys;
+    std::memcpy(to + i, &bytes, sizeof bytes);
+  }
+  for (; i < count; ++i) to[i] = from[i] ^ key;
+}
+
+}  // namespace tin

@@ -1,0 +1,95 @@
+#include "formats/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace tin {
+namespace {
+
+// Both ways of taking a compare's mask agree, each byte in its own bit: the
+// multiplying one is the only one some processors run.
+TEST(ByteScan, EveryPatternOfMatchesGivesItsBits) {
+  std::mt19937 random(20261217);
+  for (int round = 0; round < 2000; ++round) {
+    const std::uint32_t expected = round < 16 ? 1u << round : random() & 0xFFFF;
+    Bytes16 matches{};
+    for (int i = 0; i < 16; ++i) matches[i] = (expected >> i & 1) != 0 ? 0xFF : 0;
+    EXPECT_EQ(matchMask(matches), expected);
+    EXPECT_EQ(matchMaskByMultiplying(matches), expected);
+  }
+}
+
+// The stops a scan finds, byte by byte.
+template <int Low, std::uint8_t... Set>
+std::vector<std::size_t> stopsByTheByte(const std::vector<std::uint8_t>& bytes, std::size_t from,
+                                        std::size_t to) {
+  std::vector<std::size_t> stops;
+  for (std::size_t at = from; at < to; ++at) {
+    if (isStop<Low, Set...>(bytes[at])) stops.push_back(at);
+  }
+  return stops;
+}
+
+template <int Low, std::uint8_t... Set>
+std::vector<std::size_t> stopsScanned(const std::vector<std::uint8_t>& bytes, std::size_t from,
+                                      std::size_t to) {
+  std::vector<std::size_t> stops;
+  ByteScan<Low, Set...> scan(bytes.data() + from, bytes.data() + to);
+  for (const std::uint8_t* at = scan.next(); at != bytes.data() + to; at = scan.next()) {
+    stops.push_back(static_cast<std::size_t>(at - bytes.data()));
+  }
+  return stops;
+}
+
+// Every length up to a few chunks, at every alignment, dense and sparse in
+// stops, with stops at both ends and bytes of the set just outside the range:
+// a scan finds what a byte-by-byte look finds, and reads nothing outside.
+TEST(ByteScan, FindsWhatALookAtEachByteFinds) {
+  std::mt19937 random(20261230);
+  // Bytes that are stops, near misses (just above the low class, set bytes
+  // plus one) and text.
+  const std::uint8_t alphabet[] = {'|', 10, 13, 26, 0, 9, 27, '}', 'a', 'b', ' ', 0xFF, 0x80};
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t size = random() % 100;
+    const unsigned density = 1 + random() % 12;
+    // A guard byte on each side that is a stop: a scan that strays finds it.
+    std::vector<std::uint8_t> bytes(size + 2, '|');
+    for (std::size_t at = 1; at <= size; ++at) {
+      bytes[at] = random() % density == 0 ? alphabet[random() % 5] : alphabet[5 + random() % 8];
+    }
+    EXPECT_EQ((stopsScanned<26, '|'>(bytes, 1, size + 1)),
+              (stopsByTheByte<26, '|'>(bytes, 1, size + 1)))
+        << "size " << size;
+    EXPECT_EQ((stopsScanned<NoLowBytes, 13, 10, 26>(bytes, 1, size + 1)),
+              (stopsByTheByte<NoLowBytes, 13, 10, 26>(bytes, 1, size + 1)))
+        << "size " << size;
+    EXPECT_EQ((stopsScanned<NoLowBytes, '|'>(bytes, 1, size + 1)),
+              (stopsByTheByte<NoLowBytes, '|'>(bytes, 1, size + 1)))
+        << "size " << size;
+    const std::uint8_t* end = bytes.data() + size + 1;
+    const std::uint8_t* first = findStop<NoLowBytes, 13, 10, 26>(bytes.data() + 1, end);
+    const std::vector<std::size_t> all = stopsByTheByte<NoLowBytes, 13, 10, 26>(bytes, 1, size + 1);
+    EXPECT_EQ(first, all.empty() ? end : bytes.data() + all.front());
+  }
+}
+
+TEST(ByteScan, XorsEveryByteInPlaceOrIntoAnotherBuffer) {
+  for (std::size_t size = 0; size < 70; ++size) {
+    std::vector<std::uint8_t> from(size);
+    for (std::size_t i = 0; i < size; ++i) from[i] = static_cast<std::uint8_t>(i * 37 + 5);
+    std::vector<std::uint8_t> expected(size);
+    for (std::size_t i = 0; i < size; ++i) expected[i] = from[i] ^ 0x5A;
+    std::vector<std::uint8_t> to(size + 1, 0xEE);  // one byte behind stays
+    xorBytes(to.data(), from.data(), size, 0x5A);
+    EXPECT_EQ(std::vector<std::uint8_t>(to.begin(), to.end() - 1), expected) << size;
+    EXPECT_EQ(to.back(), 0xEE);
+    xorBytes(from.data(), from.data(), size, 0x5A);
+    EXPECT_EQ(from, expected) << size;
+  }
+}
+
+}  // namespace
+}  // namespace tin
