@@ -140,7 +140,7 @@ int readCookies(BakingRun& run) {
     std::uint8_t* room = outputRoom(run.workOutput, length);
     if (room == nullptr) return failReading(run, CookieWriteFailure);
     scrambleInto(room, cookie->bytes.data(), length);
-    run.workOutput.used += length;
+    addToOutput(run.workOutput, length);
     run.cookieLengths.push_back(length);
     run.dataSize += length;
   }

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/byte_scan.h"
 #include "formats/cookie_text.h"
-#include "platform/byte_mask.h"
 
 namespace tin {
 namespace {
@@ -28,19 +28,14 @@ constexpr std::size_t NoMask = SIZE_MAX / 2;
 
 // Which bytes are line breaks, one bit each.
 [[gnu::always_inline]] inline std::uint32_t lineBreaksIn16(const std::uint8_t* at) {
-  Bytes16 bytes;
-  std::memcpy(&bytes, at, sizeof bytes);
-  // Each byte that is a line break becomes 0xFF, every other 0.
-  return maskOf((bytes == CarriageReturn) | (bytes == LineFeed) | (bytes == EndOfText));
+  return stopsIn16<NoLowBytes, CarriageReturn, LineFeed, EndOfText>(at);
 }
 
 // Which bytes may be line breaks: those no greater than Ctrl-Z, one compare
 // where the exact test takes three. The others among them (a tab, say) are
 // rare in text and sorted out where a line's end is looked for.
 [[gnu::always_inline]] inline std::uint32_t breakCandidatesIn16(const std::uint8_t* at) {
-  Bytes16 bytes;
-  std::memcpy(&bytes, at, sizeof bytes);
-  return maskOf(bytes <= EndOfText);
+  return stopsIn16<EndOfText>(at);
 }
 
 [[gnu::always_inline]] inline std::uint64_t breakCandidatesIn64(const std::uint8_t* at) {

@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 
+#include "formats/byte_scan.h"
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
-#include "platform/byte_mask.h"
 
 namespace tin {
 namespace {
@@ -30,13 +30,12 @@ struct ByteClasses {
 
 [[gnu::always_inline]] inline ByteClasses classify64(const char* at) {
   ByteClasses classes;
+  constexpr auto Separator = static_cast<std::uint8_t>(LineSeparator);
   for (unsigned shift = 0; shift < 64; shift += 16) {
-    Bytes16 bytes;
-    std::memcpy(&bytes, at + shift, sizeof bytes);
-    classes.lineFeeds |= std::uint64_t{maskOf(bytes == '\n')} << shift;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(at + shift);
+    classes.lineFeeds |= std::uint64_t{stopsIn16<NoLowBytes, LineFeed>(bytes)} << shift;
     classes.unusual |=
-        std::uint64_t{maskOf((bytes == '\r') | (bytes == EndOfText) | (bytes == LineSeparator))}
-        << shift;
+        std::uint64_t{stopsIn16<NoLowBytes, CarriageReturn, EndOfText, Separator>(bytes)} << shift;
   }
   return classes;
 }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "formats/byte_scan.h"
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
-#include "platform/byte_mask.h"
 
 namespace tin {
 namespace {
@@ -192,9 +192,7 @@ struct LineEnds {
 };
 
 std::uint32_t lineEndsIn16(const std::uint8_t* at) {
-  Bytes16 bytes;
-  std::memcpy(&bytes, at, sizeof bytes);
-  return maskOf((bytes == CarriageReturn) | (bytes == LineFeed));
+  return stopsIn16<NoLowBytes, CarriageReturn, LineFeed>(at);
 }
 
 std::uint64_t lineEndsIn64(const std::uint8_t* at, const std::uint8_t* end) {

@@ -44,11 +44,13 @@ inline bool appendOutput(BufferedOutput& output, const void* data, std::size_t c
 // Writes out what is queued. Returns false once any write has failed.
 bool flushOutput(BufferedOutput& output);
 // Room for `count` (at most the capacity) more bytes behind the queued ones,
-// writing those out first when it is short; the caller fills it and adds
-// `count` to `used`. Null once any write of this output has failed.
+// writing those out first when it is short; the caller fills some of it and
+// queues them with addToOutput. Null once any write of this output has failed.
 inline std::uint8_t* outputRoom(BufferedOutput& output, std::size_t count) {
   if (output.capacity - output.used < count && !flushOutput(output)) return nullptr;
   return output.failed ? nullptr : output.bytes.get() + output.used;
 }
+// Queues the first `count` bytes of the room outputRoom gave.
+inline void addToOutput(BufferedOutput& output, std::size_t count) { output.used += count; }
 
 }  // namespace tin
