@@ -90,7 +90,7 @@ int failCopy(BakingRun& run) {
 // A buffered write of the header and index failed: the step that owns the
 // first byte that did not land reports it.
 int failDatafileWrite(BakingRun& run) {
-  const std::uint64_t lost = run.datafileOutput.firstLostByte;
+  const std::uint64_t lost = firstLostByte(run.datafileOutput);
   return failDatafile(run, lost < HeaderSize ? HeaderWriteFailure : IndexWriteFailure);
 }
 

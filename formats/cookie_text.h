@@ -83,7 +83,7 @@ void writeDescription(CookieTextWriter& writer, const Description& description);
 // The cookie text cut into lines at each '|', then an empty line.
 void writeCookie(CookieTextWriter& writer, const CookieLine& cookieText);
 // Whether a write has failed so far; the file then misses bytes.
-inline bool writeFailed(const CookieTextWriter& writer) { return writer.output.failed; }
+inline bool writeFailed(const CookieTextWriter& writer) { return outputFailed(writer.output); }
 // Writes out what is buffered. Reports the first failure of any write.
 DosResult finishWriter(CookieTextWriter& writer);
 

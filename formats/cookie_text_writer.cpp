@@ -31,7 +31,7 @@ void writeCookie(CookieTextWriter& writer, const CookieLine& cookieText) {
 }
 
 DosResult finishWriter(CookieTextWriter& writer) {
-  return flushOutput(writer.output) ? DosResult::Ok : writer.output.failure;
+  return flushOutput(writer.output) ? DosResult::Ok : outputFailure(writer.output);
 }
 
 }  // namespace tin

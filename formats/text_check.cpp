@@ -10,6 +10,51 @@
 #include "formats/datafile.h"
 
 namespace tin {
+
+struct TextReading {
+  std::uint64_t offset = 0;  // bytes fed so far
+  std::uint64_t line = 1;    // the line being read
+  std::uint64_t lineLength = 0;
+  std::string lineHead;  // the first characters of the line being read (for '%' and descriptions)
+  bool lineHasBar = false;     // a '|' among the line's first 255 characters
+  bool lineBlank = true;       // the line holds only blanks and tabs so far
+  bool pendingCr = false;      // the last piece ended with a CR: an LF next belongs to it
+  bool lastEndLoneCr = false;  // the line before the one being read ended with a CR alone
+  bool bomPossible = true;
+  bool bom = false;    // the file starts with a UTF-8 byte-order mark
+  int afterBom = -1;   // the byte behind it, if any
+  int lineFirst = -1;  // the first byte of the line being read, if any
+  bool inCookie = false;
+  std::uint64_t cookieLength = 0;
+  std::uint64_t cookieFirstLine = 0;
+  std::uint64_t fullLineBefore = 0;  // line number of a 255-character line the cookie goes on after
+  std::uint64_t cutLineBefore = 0;   // line number of a cut line the cookie goes on after
+  std::uint64_t dataSize = 0;
+  bool collectionTooLarge = false;
+  std::uint64_t doubledLineEnds = 0;
+  std::uint64_t firstDoubledLineEnd = 0;
+  std::uint64_t nulLines = 0;
+  std::uint64_t firstNulLine = 0;
+  std::uint64_t percentLines = 0;
+  std::uint64_t firstPercentLine = 0;
+  std::uint64_t descriptionLines = 0;
+  std::uint64_t lastDescriptionLine = 0;
+  std::uint64_t firstDescriptionLine = 0;
+  std::uint64_t lastDescriptionLength = 0;  // characters behind the '%', as they stand in the file
+  std::uint64_t endOfTextAt = 0;            // byte offset of the Ctrl-Z, valid once ended
+  std::uint64_t endOfTextLine = 0;
+  bool lineHasNul = false;
+  bool lastLineEmpty = false;              // the line ended last was empty
+  std::uint64_t percentLineBefore = 0;     // a description line behind a cookie, just read
+  bool lastLineInCookie = false;           // the line ended last was cookie text
+  bool lineBeforeLastInCookie = false;     // and the one before it
+  std::uint64_t doubledLineEndBefore = 0;  // a cookie line ended CR CR LF, just read
+  std::uint64_t percentLineCleared = 0;    // percentLineBefore as the last, empty line found it
+};
+
+TextCheck::TextCheck() : reading(std::make_unique<TextReading>()) {}
+TextCheck::~TextCheck() = default;
+
 namespace {
 
 constexpr std::uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
@@ -23,135 +68,140 @@ std::string plural(std::uint64_t count, std::string_view one, std::string_view m
 }
 
 void watchByteOrderMark(TextCheck& check, const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count && check.offset + i <= sizeof ByteOrderMark; ++i) {
-    const std::uint64_t at = check.offset + i;
+  for (std::size_t i = 0; i < count && check.reading->offset + i <= sizeof ByteOrderMark; ++i) {
+    const std::uint64_t at = check.reading->offset + i;
     if (at == sizeof ByteOrderMark) {
-      check.afterBom = bytes[i];
+      check.reading->afterBom = bytes[i];
     } else if (bytes[i] != ByteOrderMark[at]) {
-      check.bomPossible = false;
+      check.reading->bomPossible = false;
       return;
     } else if (at + 1 == sizeof ByteOrderMark) {
-      check.bom = true;
+      check.reading->bom = true;
     }
   }
 }
 
 void endCookie(TextCheck& check) {
-  check.inCookie = false;
+  check.reading->inCookie = false;
   ++check.cookies;
-  if (check.cookieLength > MaxCookieBodySize) {
-    addFinding(check, check.cookieFirstLine, TextProblem::CookieTooLong,
-               "cookie of " + std::to_string(check.cookieLength) +
+  if (check.reading->cookieLength > MaxCookieBodySize) {
+    addFinding(check, check.reading->cookieFirstLine, TextProblem::CookieTooLong,
+               "cookie of " + std::to_string(check.reading->cookieLength) +
                    " bytes: TinFill refuses cookies over 65535 bytes");
-  } else if (!check.collectionTooLarge &&
-             currentLayoutSize(check.cookies, check.dataSize + check.cookieLength) >
-                 MaxDatafileSize) {
-    check.collectionTooLarge = true;
-    addFinding(check, check.cookieFirstLine, TextProblem::CollectionTooLarge,
+  } else if (!check.reading->collectionTooLarge &&
+             currentLayoutSize(check.cookies, check.reading->dataSize +
+                                                  check.reading->cookieLength) > MaxDatafileSize) {
+    check.reading->collectionTooLarge = true;
+    addFinding(check, check.reading->cookieFirstLine, TextProblem::CollectionTooLarge,
                "with this cookie the datafile would pass 2147483647 bytes: TinFill refuses the "
                "collection");
   }
-  check.dataSize += check.cookieLength;
+  check.reading->dataSize += check.reading->cookieLength;
 }
 
 void takeDescriptionLine(TextCheck& check, std::uint64_t length) {
   // Behind a cookie, a '%' line that a cookie line follows directly reads as
   // that cookie's first line to its author.
-  if (check.cookies > 0) check.percentLineBefore = check.line;
-  ++check.descriptionLines;
-  if (check.descriptionLines == 1) check.firstDescriptionLine = check.line;
-  check.lastDescriptionLine = check.line;
-  check.lastDescriptionLength = length - 1;
-  check.description = check.lineHead.substr(1, DescriptionCapacity);
+  if (check.cookies > 0) check.reading->percentLineBefore = check.reading->line;
+  ++check.reading->descriptionLines;
+  if (check.reading->descriptionLines == 1)
+    check.reading->firstDescriptionLine = check.reading->line;
+  check.reading->lastDescriptionLine = check.reading->line;
+  check.reading->lastDescriptionLength = length - 1;
+  check.description = check.reading->lineHead.substr(1, DescriptionCapacity);
 }
 
 void takeCookieLine(TextCheck& check, std::uint64_t length) {
   const std::uint64_t kept = std::min<std::uint64_t>(length, LineCapacity);
-  if (!check.inCookie) {
-    check.inCookie = true;
-    check.cookieFirstLine = check.line;
-    check.cookieLength = 0;
+  if (!check.reading->inCookie) {
+    check.reading->inCookie = true;
+    check.reading->cookieFirstLine = check.reading->line;
+    check.reading->cookieLength = 0;
   } else {
-    if (check.fullLineBefore != 0) {
-      addFinding(check, check.fullLineBefore, TextProblem::FullLineJoined,
+    if (check.reading->fullLineBefore != 0) {
+      addFinding(check, check.reading->fullLineBefore, TextProblem::FullLineJoined,
                  "line of 255 characters: the datafile holds no line break behind it, so the "
                  "next line joins it when the datafile is turned back into text");
     }
-    if (check.cutLineBefore != 0) {
-      addFinding(check, check.line, TextProblem::CutLineJoined,
+    if (check.reading->cutLineBefore != 0) {
+      addFinding(check, check.reading->line, TextProblem::CutLineJoined,
                  "joins the line before it, which TinFill cuts at 255 characters: the datafile "
                  "holds no line break between them");
     }
-    if (length == 1 && check.lineFirst == '%') {
-      if (check.percentLines++ == 0) check.firstPercentLine = check.line;
+    if (length == 1 && check.reading->lineFirst == '%') {
+      if (check.reading->percentLines++ == 0) check.reading->firstPercentLine = check.reading->line;
     }
   }
   if (length > LineCapacity) {
-    addFinding(check, check.line, TextProblem::LongLine,
+    addFinding(check, check.reading->line, TextProblem::LongLine,
                "line of " + std::to_string(length) + " characters: TinFill keeps the first 255");
   }
-  if (check.lineHasBar) {
-    addFinding(check, check.line, TextProblem::BarInLine,
+  if (check.reading->lineHasBar) {
+    addFinding(check, check.reading->line, TextProblem::BarInLine,
                "'|' inside the line: it becomes a line break when the datafile is turned back "
                "into text");
   }
   // One blank alone is how import keeps an empty line inside a cookie.
-  if (check.lineBlank && !(length == 1 && check.lineFirst == ' ')) {
-    addFinding(check, check.line, TextProblem::BlankLine,
+  if (check.reading->lineBlank && !(length == 1 && check.reading->lineFirst == ' ')) {
+    addFinding(check, check.reading->line, TextProblem::BlankLine,
                "line of blanks only: TinFill takes it for cookie text, not for an empty line "
                "that separates cookies");
   }
-  check.cookieLength += kept + (kept < LineCapacity ? 1 : 0);
-  check.fullLineBefore = length == LineCapacity ? check.line : 0;
-  check.cutLineBefore = length > LineCapacity ? check.line : 0;
+  check.reading->cookieLength += kept + (kept < LineCapacity ? 1 : 0);
+  check.reading->fullLineBefore = length == LineCapacity ? check.reading->line : 0;
+  check.reading->cutLineBefore = length > LineCapacity ? check.reading->line : 0;
 }
 
 // A whole line has been read (its line end, if any, is not part of it).
 void endLine(TextCheck& check) {
-  const std::uint64_t length = check.lineLength;
+  const std::uint64_t length = check.reading->lineLength;
   // A doubled line end inside a cookie splits it where a line follows.
-  if (check.doubledLineEndBefore != 0 && length > 0 && check.doubledLineEnds++ == 0) {
-    check.firstDoubledLineEnd = check.doubledLineEndBefore;
+  if (check.reading->doubledLineEndBefore != 0 && length > 0 &&
+      check.reading->doubledLineEnds++ == 0) {
+    check.reading->firstDoubledLineEnd = check.reading->doubledLineEndBefore;
   }
-  check.doubledLineEndBefore = 0;
-  if (check.percentLineBefore != 0 && length > 0 && check.lineFirst != '%') {
-    addFinding(check, check.percentLineBefore, TextProblem::PercentFirstLine,
+  check.reading->doubledLineEndBefore = 0;
+  if (check.reading->percentLineBefore != 0 && length > 0 && check.reading->lineFirst != '%') {
+    addFinding(check, check.reading->percentLineBefore, TextProblem::PercentFirstLine,
                "line beginning with '%' where a cookie starts: TinFill takes it for the "
                "description, not for the cookie's first line");
   }
-  check.percentLineCleared = length == 0 ? check.percentLineBefore : 0;
-  check.percentLineBefore = 0;
+  check.reading->percentLineCleared = length == 0 ? check.reading->percentLineBefore : 0;
+  check.reading->percentLineBefore = 0;
   if (length == 0) {
-    if (check.inCookie) endCookie(check);
-  } else if (!check.inCookie && check.lineFirst == '%') {
+    if (check.reading->inCookie) endCookie(check);
+  } else if (!check.reading->inCookie && check.reading->lineFirst == '%') {
     takeDescriptionLine(check, length);
   } else {
     takeCookieLine(check, length);
   }
-  if (check.lineHasNul && check.nulLines++ == 0) check.firstNulLine = check.line;
-  check.lineBeforeLastInCookie = check.lastLineInCookie;
-  check.lastLineInCookie = length > 0 && check.inCookie;
-  check.lastLineEmpty = length == 0;
-  check.lineLength = 0;
-  check.lineHead.clear();
-  check.lineFirst = -1;
-  check.lineHasBar = false;
-  check.lineHasNul = false;
-  check.lineBlank = true;
-  ++check.line;
+  if (check.reading->lineHasNul && check.reading->nulLines++ == 0)
+    check.reading->firstNulLine = check.reading->line;
+  check.reading->lineBeforeLastInCookie = check.reading->lastLineInCookie;
+  check.reading->lastLineInCookie = length > 0 && check.reading->inCookie;
+  check.reading->lastLineEmpty = length == 0;
+  check.reading->lineLength = 0;
+  check.reading->lineHead.clear();
+  check.reading->lineFirst = -1;
+  check.reading->lineHasBar = false;
+  check.reading->lineHasNul = false;
+  check.reading->lineBlank = true;
+  ++check.reading->line;
 }
 
 // The line just ended had CR LF for its end, or a CR alone.
 void endedWithCrLf(TextCheck& check) {
   // CR CR LF: a file whose CR LF line ends were converted once more.
-  if (check.lastLineEmpty && check.lastEndLoneCr && check.lineBeforeLastInCookie) {
-    check.doubledLineEndBefore = check.line - 2;
+  if (check.reading->lastLineEmpty && check.reading->lastEndLoneCr &&
+      check.reading->lineBeforeLastInCookie) {
+    check.reading->doubledLineEndBefore = check.reading->line - 2;
   }
   // The empty line that a doubled line end makes separates nothing to its author.
-  if (check.lastLineEmpty && check.lastEndLoneCr && check.percentLineCleared != 0) {
-    check.percentLineBefore = check.percentLineCleared;
+  if (check.reading->lastLineEmpty && check.reading->lastEndLoneCr &&
+      check.reading->percentLineCleared != 0) {
+    check.reading->percentLineBefore = check.reading->percentLineCleared;
   }
-  check.lastEndLoneCr = false;
+  check.reading->lastEndLoneCr = false;
 }
 
 // Bytes of the line being read, none of them a CR, LF or Ctrl-Z. `nextBar` and
@@ -161,21 +211,21 @@ void takeLineBytes(TextCheck& check, const std::uint8_t* begin, const std::uint8
                    const std::uint8_t* nextBar, const std::uint8_t* nextNul) {
   if (begin == end) return;
   const auto count = static_cast<std::size_t>(end - begin);
-  if (check.lineLength == 0) check.lineFirst = begin[0];
-  if (check.lineFirst == '%' && check.lineHead.size() <= DescriptionCapacity) {
-    const std::size_t wanted = DescriptionCapacity + 1 - check.lineHead.size();
-    check.lineHead.append(reinterpret_cast<const char*>(begin), std::min(wanted, count));
+  if (check.reading->lineLength == 0) check.reading->lineFirst = begin[0];
+  if (check.reading->lineFirst == '%' && check.reading->lineHead.size() <= DescriptionCapacity) {
+    const std::size_t wanted = DescriptionCapacity + 1 - check.reading->lineHead.size();
+    check.reading->lineHead.append(reinterpret_cast<const char*>(begin), std::min(wanted, count));
   }
   // A '|' in the part of the line that the cut drops never reaches the datafile.
-  if (nextBar != nullptr && nextBar < end && check.lineLength < LineCapacity &&
-      static_cast<std::uint64_t>(nextBar - begin) < LineCapacity - check.lineLength) {
-    check.lineHasBar = true;
+  if (nextBar != nullptr && nextBar < end && check.reading->lineLength < LineCapacity &&
+      static_cast<std::uint64_t>(nextBar - begin) < LineCapacity - check.reading->lineLength) {
+    check.reading->lineHasBar = true;
   }
-  if (nextNul != nullptr && nextNul < end) check.lineHasNul = true;
-  for (const std::uint8_t* at = begin; check.lineBlank && at < end; ++at) {
-    check.lineBlank = *at == ' ' || *at == '\t';
+  if (nextNul != nullptr && nextNul < end) check.reading->lineHasNul = true;
+  for (const std::uint8_t* at = begin; check.reading->lineBlank && at < end; ++at) {
+    check.reading->lineBlank = *at == ' ' || *at == '\t';
   }
-  check.lineLength += count;
+  check.reading->lineLength += count;
 }
 
 const std::uint8_t* findByte(const std::uint8_t* from, const std::uint8_t* end, std::uint8_t byte) {
@@ -234,19 +284,20 @@ std::uint64_t lineEndsIn64(const std::uint8_t* at, const std::uint8_t* end) {
 // long way through takeLineBytes and endLine. Returns the first line not taken.
 const std::uint8_t* takePlainCookieLines(TextCheck& check, LineEnds& ends, const std::uint8_t* at,
                                          const std::uint8_t* end, const std::uint8_t* clear) {
-  if (check.lineLength != 0 || check.doubledLineEndBefore != 0 || check.percentLineBefore != 0 ||
-      check.fullLineBefore != 0 || check.cutLineBefore != 0) {
+  if (check.reading->lineLength != 0 || check.reading->doubledLineEndBefore != 0 ||
+      check.reading->percentLineBefore != 0 || check.reading->fullLineBefore != 0 ||
+      check.reading->cutLineBefore != 0) {
     return at;
   }
   const std::uint8_t* const start = at;
   LineEnds found = ends;
-  std::uint64_t line = check.line;
-  std::uint64_t cookieLength = check.cookieLength;
-  std::uint64_t cookieFirstLine = check.cookieFirstLine;
-  bool inCookie = check.inCookie;
-  bool lastLineInCookie = check.lastLineInCookie;
-  bool lineBeforeLastInCookie = check.lineBeforeLastInCookie;
-  bool lastLineEmpty = check.lastLineEmpty;
+  std::uint64_t line = check.reading->line;
+  std::uint64_t cookieLength = check.reading->cookieLength;
+  std::uint64_t cookieFirstLine = check.reading->cookieFirstLine;
+  bool inCookie = check.reading->inCookie;
+  bool lastLineInCookie = check.reading->lastLineInCookie;
+  bool lineBeforeLastInCookie = check.reading->lineBeforeLastInCookie;
+  bool lastLineEmpty = check.reading->lastLineEmpty;
   for (;;) {
     const std::uint8_t* lineEnd = nextLineEnd(found, at);
     if (lineEnd == nullptr || lineEnd >= clear) break;
@@ -262,8 +313,8 @@ const std::uint8_t* takePlainCookieLines(TextCheck& check, LineEnds& ends, const
     }
     if (length == 0) {
       if (inCookie) {
-        check.cookieLength = cookieLength;
-        check.cookieFirstLine = cookieFirstLine;
+        check.reading->cookieLength = cookieLength;
+        check.reading->cookieFirstLine = cookieFirstLine;
         endCookie(check);
         inCookie = false;
       }
@@ -286,15 +337,15 @@ const std::uint8_t* takePlainCookieLines(TextCheck& check, LineEnds& ends, const
   }
   ends = found;
   if (at == start) return at;
-  check.line = line;
-  check.cookieLength = cookieLength;
-  check.cookieFirstLine = cookieFirstLine;
-  check.inCookie = inCookie;
-  check.lastLineInCookie = lastLineInCookie;
-  check.lineBeforeLastInCookie = lineBeforeLastInCookie;
-  check.percentLineCleared = 0;
-  check.lastLineEmpty = lastLineEmpty;
-  check.lastEndLoneCr = false;
+  check.reading->line = line;
+  check.reading->cookieLength = cookieLength;
+  check.reading->cookieFirstLine = cookieFirstLine;
+  check.reading->inCookie = inCookie;
+  check.reading->lastLineInCookie = lastLineInCookie;
+  check.reading->lineBeforeLastInCookie = lineBeforeLastInCookie;
+  check.reading->percentLineCleared = 0;
+  check.reading->lastLineEmpty = lastLineEmpty;
+  check.reading->lastEndLoneCr = false;
   return at;
 }
 
@@ -302,21 +353,21 @@ const std::uint8_t* takePlainCookieLines(TextCheck& check, LineEnds& ends, const
 
 void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t count) {
   if (check.ended || count == 0) return;
-  if (check.bomPossible) watchByteOrderMark(check, bytes, count);
+  if (check.reading->bomPossible) watchByteOrderMark(check, bytes, count);
   const std::uint8_t* end = bytes + count;
   if (const std::uint8_t* found = findByte(bytes, end, EndOfText)) {
     end = found;
     check.ended = true;
-    check.endOfTextAt = check.offset + static_cast<std::uint64_t>(end - bytes);
+    check.reading->endOfTextAt = check.reading->offset + static_cast<std::uint64_t>(end - bytes);
   }
   const std::uint8_t* at = bytes;
-  if (check.pendingCr) {
-    check.pendingCr = false;
+  if (check.reading->pendingCr) {
+    check.reading->pendingCr = false;
     if (at < end && *at == LineFeed) {
       ++at;
       endedWithCrLf(check);
     } else {
-      check.lastEndLoneCr = true;
+      check.reading->lastEndLoneCr = true;
     }
   }
   const std::uint8_t* nextBar = findByte(at, end, LineSeparator);
@@ -339,62 +390,63 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
     endLine(check);
     at = lineEnd + 1;
     if (*lineEnd == LineFeed) {
-      check.lastEndLoneCr = false;
+      check.reading->lastEndLoneCr = false;
     } else if (at == end) {
-      check.pendingCr = !check.ended;
-      if (check.ended) check.lastEndLoneCr = true;
+      check.reading->pendingCr = !check.ended;
+      if (check.ended) check.reading->lastEndLoneCr = true;
     } else if (*at == LineFeed) {
       ++at;
       endedWithCrLf(check);
     } else {
-      check.lastEndLoneCr = true;
+      check.reading->lastEndLoneCr = true;
     }
   }
-  if (check.ended) check.endOfTextLine = check.line;
-  check.offset += count;
+  if (check.ended) check.reading->endOfTextLine = check.reading->line;
+  check.reading->offset += count;
 }
 
 void finishTextCheck(TextCheck& check, std::uint64_t fileSize) {
   // A pipe tells no size; the bytes fed already are there for certain.
-  fileSize = std::max(fileSize, check.offset);
-  if (check.lineLength > 0) endLine(check);
-  if (check.inCookie) endCookie(check);
-  if (check.bom) {
+  fileSize = std::max(fileSize, check.reading->offset);
+  if (check.reading->lineLength > 0) endLine(check);
+  if (check.reading->inCookie) endCookie(check);
+  if (check.reading->bom) {
     std::string message =
         "UTF-8 byte-order mark: TinFill takes its 3 bytes for text at the start of the line";
-    if (check.afterBom == '%') message += ", so the description line becomes a cookie";
+    if (check.reading->afterBom == '%') message += ", so the description line becomes a cookie";
     addFinding(check, 1, TextProblem::ByteOrderMark, std::move(message));
   }
-  if (check.ended && fileSize > check.endOfTextAt + 1) {
-    addFinding(check, check.endOfTextLine, TextProblem::EndOfTextBeforeEnd,
-               "Ctrl-Z at byte " + std::to_string(check.endOfTextAt) + ": TinFill ignores the " +
-                   plural(fileSize - check.endOfTextAt - 1, "byte", "bytes") + " behind it");
+  if (check.ended && fileSize > check.reading->endOfTextAt + 1) {
+    addFinding(
+        check, check.reading->endOfTextLine, TextProblem::EndOfTextBeforeEnd,
+        "Ctrl-Z at byte " + std::to_string(check.reading->endOfTextAt) + ": TinFill ignores the " +
+            plural(fileSize - check.reading->endOfTextAt - 1, "byte", "bytes") + " behind it");
   }
-  if (check.doubledLineEnds > 0) {
-    addFinding(check, check.firstDoubledLineEnd, TextProblem::DoubledLineEnds,
-               plural(check.doubledLineEnds, "line ends", "lines end") +
+  if (check.reading->doubledLineEnds > 0) {
+    addFinding(check, check.reading->firstDoubledLineEnd, TextProblem::DoubledLineEnds,
+               plural(check.reading->doubledLineEnds, "line ends", "lines end") +
                    " CR CR LF, the first here: line ends converted twice, so every line becomes "
                    "a cookie of its own");
   }
-  if (check.nulLines > 0) {
-    addFinding(check, check.firstNulLine, TextProblem::BinaryData,
+  if (check.reading->nulLines > 0) {
+    addFinding(check, check.reading->firstNulLine, TextProblem::BinaryData,
                "binary data (a NUL byte): is this strfile's index?");
   }
-  if (check.percentLines > 0) {
-    addFinding(check, check.firstPercentLine, TextProblem::PercentLines,
-               plural(check.percentLines, "line", "lines") +
+  if (check.reading->percentLines > 0) {
+    addFinding(check, check.reading->firstPercentLine, TextProblem::PercentLines,
+               plural(check.reading->percentLines, "line", "lines") +
                    " holding only '%' inside cookies, the first here: they separate nothing and "
                    "become cookie text");
   }
-  if (check.descriptionLines > 1) {
-    addFinding(check, check.firstDescriptionLine, TextProblem::SeveralDescriptions,
-               std::to_string(check.descriptionLines) +
+  if (check.reading->descriptionLines > 1) {
+    addFinding(check, check.reading->firstDescriptionLine, TextProblem::SeveralDescriptions,
+               std::to_string(check.reading->descriptionLines) +
                    " description lines, the first here: only the last one, on line " +
-                   std::to_string(check.lastDescriptionLine) + ", counts");
+                   std::to_string(check.reading->lastDescriptionLine) + ", counts");
   }
-  if (check.lastDescriptionLength > DescriptionCapacity) {
-    addFinding(check, check.lastDescriptionLine, TextProblem::LongDescription,
-               "description of " + std::to_string(check.lastDescriptionLength) +
+  if (check.reading->lastDescriptionLength > DescriptionCapacity) {
+    addFinding(check, check.reading->lastDescriptionLine, TextProblem::LongDescription,
+               "description of " + std::to_string(check.reading->lastDescriptionLength) +
                    " characters: TinFill keeps the first 40");
   }
   if (check.cookies == 0) {

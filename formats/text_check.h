@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,52 +46,22 @@ struct TextFinding {
   std::string message;
 };
 
+// The state of the reading between two pieces: the check's own.
+struct TextReading;
+
 struct TextCheck {
+  TextCheck();
+  ~TextCheck();
+  TextCheck(const TextCheck&) = delete;
+  TextCheck& operator=(const TextCheck&) = delete;
+
   // What the check found so far; read them after finishTextCheck.
   std::vector<TextFinding> findings;
   std::uint64_t cookies = 0;
   std::string description;  // as it will be stored: at most 40 characters
   bool ended = false;       // a Ctrl-Z ended the input: feed no more
 
-  // The state of the reading, between two pieces.
-  std::uint64_t offset = 0;  // bytes fed so far
-  std::uint64_t line = 1;    // the line being read
-  std::uint64_t lineLength = 0;
-  std::string lineHead;  // the first characters of the line being read (for '%' and descriptions)
-  bool lineHasBar = false;     // a '|' among the line's first 255 characters
-  bool lineBlank = true;       // the line holds only blanks and tabs so far
-  bool pendingCr = false;      // the last piece ended with a CR: an LF next belongs to it
-  bool lastEndLoneCr = false;  // the line before the one being read ended with a CR alone
-  bool bomPossible = true;
-  bool bom = false;    // the file starts with a UTF-8 byte-order mark
-  int afterBom = -1;   // the byte behind it, if any
-  int lineFirst = -1;  // the first byte of the line being read, if any
-  bool inCookie = false;
-  std::uint64_t cookieLength = 0;
-  std::uint64_t cookieFirstLine = 0;
-  std::uint64_t fullLineBefore = 0;  // line number of a 255-character line the cookie goes on after
-  std::uint64_t cutLineBefore = 0;   // line number of a cut line the cookie goes on after
-  std::uint64_t dataSize = 0;
-  bool collectionTooLarge = false;
-  std::uint64_t doubledLineEnds = 0;
-  std::uint64_t firstDoubledLineEnd = 0;
-  std::uint64_t nulLines = 0;
-  std::uint64_t firstNulLine = 0;
-  std::uint64_t percentLines = 0;
-  std::uint64_t firstPercentLine = 0;
-  std::uint64_t descriptionLines = 0;
-  std::uint64_t lastDescriptionLine = 0;
-  std::uint64_t firstDescriptionLine = 0;
-  std::uint64_t lastDescriptionLength = 0;  // characters behind the '%', as they stand in the file
-  std::uint64_t endOfTextAt = 0;            // byte offset of the Ctrl-Z, valid once ended
-  std::uint64_t endOfTextLine = 0;
-  bool lineHasNul = false;
-  bool lastLineEmpty = false;              // the line ended last was empty
-  std::uint64_t percentLineBefore = 0;     // a description line behind a cookie, just read
-  bool lastLineInCookie = false;           // the line ended last was cookie text
-  bool lineBeforeLastInCookie = false;     // and the one before it
-  std::uint64_t doubledLineEndBefore = 0;  // a cookie line ended CR CR LF, just read
-  std::uint64_t percentLineCleared = 0;    // percentLineBefore as the last, empty line found it
+  std::unique_ptr<TextReading> reading;
 };
 
 // Takes the next `count` bytes of the file. Stops at a Ctrl-Z and sets `ended`.

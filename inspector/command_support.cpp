@@ -48,7 +48,7 @@ int finishStandardOutput(StandardOutput& out, int exitCode) {
   const DosResult closed = closeFile(out.file);
   if (!flushed || closed != DosResult::Ok) {
     endIfReaderGone();
-    const DosResult failure = flushed ? closed : out.output.failure;
+    const DosResult failure = flushed ? closed : outputFailure(out.output);
     showFailure("tincookie: cannot write to standard output: " + describeFailure(failure));
     return NotSoundExitCode;
   }

@@ -258,8 +258,7 @@ int importHostFile(std::string_view name, const ImportOptions& options) {
     return exitCode;
   }
   if (finished != DosResult::Ok) {
-    out.output.failed = true;
-    out.output.failure = writer.output.failure;
+    failOutput(out.output, outputFailure(writer.output));
   }
   return finishStandardOutput(out, exitCode);
 }

@@ -34,8 +34,7 @@ int writeText(std::string_view name) {
   visitor.judgeTrip = true;
   const int exitCode = readCollection(name, visitor);
   if (finishWriter(writer) != DosResult::Ok) {
-    out.output.failed = true;
-    out.output.failure = writer.output.failure;
+    failOutput(out.output, outputFailure(writer.output));
   }
   return finishStandardOutput(out, exitCode);
 }

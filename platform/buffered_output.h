@@ -43,6 +43,18 @@ inline bool appendOutput(BufferedOutput& output, const void* data, std::size_t c
 }
 // Writes out what is queued. Returns false once any write has failed.
 bool flushOutput(BufferedOutput& output);
+// Whether a write has failed; then why, and the file position of the first
+// byte that did not land.
+inline bool outputFailed(const BufferedOutput& output) { return output.failed; }
+inline DosResult outputFailure(const BufferedOutput& output) { return output.failure; }
+inline std::uint64_t firstLostByte(const BufferedOutput& output) { return output.firstLostByte; }
+// Takes over a failure of another output to the same file: nothing more is written.
+inline void failOutput(BufferedOutput& output, DosResult failure) {
+  if (output.failed) return;
+  output.failed = true;
+  output.firstLostByte = output.bufferStart + output.used;
+  output.failure = failure;
+}
 // Room for `count` (at most the capacity) more bytes behind the queued ones,
 // writing those out first when it is short; the caller fills some of it and
 // queues them with addToOutput. Null once any write of this output has failed.
