@@ -82,6 +82,7 @@ inline bool isStop(std::uint8_t byte) {
 template <int Low, std::uint8_t... Set>
 class ByteScan {
  public:
+  ByteScan() = default;  // over no bytes
   ByteScan(const std::uint8_t* from, const std::uint8_t* end)
       : bytes_(from), size_(static_cast<std::size_t>(end - from)) {
     found_ = size_ >= Step ? stopsIn32(bytes_) : stopsInShort();
@@ -123,8 +124,8 @@ class ByteScan {
     return stopsIn16<Low, Set...>(copy) & ((1u << size_) - 1);
   }
 
-  const std::uint8_t* bytes_;
-  std::size_t size_;
+  const std::uint8_t* bytes_ = nullptr;
+  std::size_t size_ = 0;
   std::size_t chunk_ = 0;  // the offset of the 32 bytes `found_` covers
   std::uint32_t found_ = 0;
 };
@@ -149,6 +150,13 @@ inline void xorBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t cou
     std::memcpy(&bytes, from + i, sizeof bytes);
     bytes ^= keys;
     std::memcpy(to + i, &bytes, sizeof bytes);
+  }
+  if (count - i >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from + i, sizeof word);
+    word ^= 0x0101010101010101ull * key;
+    std::memcpy(to + i, &word, sizeof word);
+    i += 8;
   }
   for (; i < count; ++i) to[i] = from[i] ^ key;
 }

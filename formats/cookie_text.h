@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "formats/byte_scan.h"
 #include "formats/datafile.h"
 #include "formats/short_string.h"
 #include "platform/buffered_output.h"
@@ -49,10 +50,10 @@ struct CookieTextReader {
   std::unique_ptr<std::uint8_t[]> buffer;
   std::size_t filled = 0;  // bytes in the buffer
   std::size_t next = 0;    // the next byte to take
-  // Which of the 64 bytes from buffer[maskStart] on may be CR, LF or Ctrl-Z, one
-  // bit each; a start more than 64 bytes from `next` means none is known.
-  std::size_t maskStart = 0;
-  std::uint64_t breakMask = 0;
+  // The control bytes of the buffer (CR, LF and Ctrl-Z among them), walked
+  // front to back; `stop` is the next one not yet passed, or the buffer's end.
+  ByteScan<EndOfText> stops;
+  const std::uint8_t* stop = nullptr;
   bool hostEnded = false;  // the file has no bytes beyond the buffer
   bool failed = false;     // a read of the file failed
   DosResult failure = DosResult::Ok;
