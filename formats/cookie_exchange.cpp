@@ -7,7 +7,6 @@
 namespace tin {
 namespace {
 
-constexpr char CrLf[] = {'\r', '\n'};
 constexpr char Lf = '\n';
 
 // Calls `take` with each line of the cookie text; an empty text is one empty line.
