@@ -54,4 +54,19 @@ InjectedFault nextFault(FileOperation operation) {
   return {true, s.plan.effect, s.plan.code};
 }
 
+std::optional<DosResult> injectedFailure(FileOperation operation) {
+  const InjectedFault fault = nextFault(operation);
+  if (!fault.fires) return std::nullopt;
+  return fault.code;
+}
+
+std::optional<DosResult> injectedTransfer(FileOperation operation, std::size_t& count) {
+  const InjectedFault fault = nextFault(operation);
+  if (!fault.fires) return std::nullopt;
+  if (fault.effect == FaultEffect::Fail) return fault.code;
+  if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
+  count /= 2;
+  return std::nullopt;
+}
+
 }  // namespace tin

@@ -3,7 +3,9 @@
 // Nothing in the programs arms it; only tests and the fault-matrix drivers do.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/dos_result.h"
 
@@ -63,5 +65,12 @@ bool faultFired();
 
 // Called by each file service at its start: counts the call and says whether it fails.
 InjectedFault nextFault(FileOperation operation);
+
+// The one handling of a fault's effect, for the file services. A call that
+// moves no bytes: the code it fails with, if a fault fires (whatever its effect).
+std::optional<DosResult> injectedFailure(FileOperation operation);
+// A call that moves bytes: Fail gives its code, ShortZero a success that moves
+// nothing, ShortHalf halves `count` and lets the call go ahead.
+std::optional<DosResult> injectedTransfer(FileOperation operation, std::size_t& count);
 
 }  // namespace tin

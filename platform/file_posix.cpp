@@ -1,5 +1,5 @@
-// The file services on POSIX. Every call goes through nextFault() first, the
-// one point where tests make a call fail.
+// The file services on POSIX. Every call goes through the fault hook first
+// (injectedFailure, injectedTransfer), the one point where tests make a call fail.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,8 +121,7 @@ int accessFlags(FileAccess access, bool inheritable) {
 
 DosResult openChecked(std::string_view path, FileAccess access, File& file, bool inheritable,
                       bool waitForWriter) {
-  const InjectedFault fault = nextFault(FileOperation::Open);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Open)) return *failure;
   file = File{};  // a reused record lets go of its old handle
   int descriptor = -1;
   const DosResult opened =
@@ -144,16 +143,14 @@ DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& f
   const std::uint8_t accessBits = openMode & 0x07;
   if (accessBits > 2) {
     // Counted like any open, so that the retry count is the same for every refusal.
-    const InjectedFault fault = nextFault(FileOperation::Open);
-    return fault.fires ? fault.code : DosResult::InvalidAccessCode;
+    return injectedFailure(FileOperation::Open).value_or(DosResult::InvalidAccessCode);
   }
   const bool inheritable = (openMode & 0x80) == 0;
   return openChecked(path, static_cast<FileAccess>(accessBits), file, inheritable, false);
 }
 
 DosResult createWorkFile(std::string_view path, File& file) {
-  const InjectedFault fault = nextFault(FileOperation::Create);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Create)) return *failure;
   file = File{};
   std::string hostPath;
   const DosResult found = lookUpName(path, hostPath);
@@ -189,8 +186,8 @@ DosResult createWorkFile(std::string_view path, File& file) {
   // Private whatever the umask: a umask that takes the owner's write bit
   // would otherwise leave a work file that no later run may take over.
   if (created) (void)::fchmod(descriptor, 0600);
-  const InjectedFault inspectFault = nextFault(FileOperation::Inspect);
-  if (inspectFault.fires) return refuse(inspectFault.code);
+  if (const auto inspectFailure = injectedFailure(FileOperation::Inspect))
+    return refuse(*inspectFailure);
   struct stat info {};
   if (fstat(descriptor, &info) != 0) return refuse(resultOfHostError(errno));
   if (!created) {
@@ -200,8 +197,8 @@ DosResult createWorkFile(std::string_view path, File& file) {
         isReadOnly(info)) {
       return refuse(DosResult::AccessDenied);
     }
-    const InjectedFault truncateFault = nextFault(FileOperation::Truncate);
-    if (truncateFault.fires) return refuse(truncateFault.code);
+    if (const auto truncateFailure = injectedFailure(FileOperation::Truncate))
+      return refuse(*truncateFailure);
     if (::ftruncate(descriptor, 0) != 0) return refuse(resultOfHostError(errno));
     (void)::fchmod(descriptor, 0600);  // private from here on, as a new one is
     notePendingWorkFileAt(place.directory, place.name);
@@ -233,12 +230,7 @@ void keepWorkFile() { forgetPendingWorkFile(); }
 
 DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved) {
   moved = 0;
-  const InjectedFault fault = nextFault(FileOperation::Read);
-  if (fault.fires) {
-    if (fault.effect == FaultEffect::Fail) return fault.code;
-    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
-    count /= 2;
-  }
+  if (const auto injected = injectedTransfer(FileOperation::Read, count)) return *injected;
   if (!isOpen(file)) return DosResult::FileNotOpen;
   auto* bytes = static_cast<char*>(buffer);
   while (moved < count) {
@@ -270,12 +262,7 @@ void handOnWrittenBytes(File& file, std::size_t written) {
 DosResult writeBytes(File& file, std::optional<std::uint64_t> position, const void* buffer,
                      std::size_t count, std::size_t& moved) {
   moved = 0;
-  const InjectedFault fault = nextFault(FileOperation::Write);
-  if (fault.fires) {
-    if (fault.effect == FaultEffect::Fail) return fault.code;
-    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
-    count /= 2;
-  }
+  if (const auto injected = injectedTransfer(FileOperation::Write, count)) return *injected;
   if (!isOpen(file)) return DosResult::FileNotOpen;
   const auto* bytes = static_cast<const char*>(buffer);
   while (moved < count) {
@@ -337,11 +324,7 @@ DosResult copyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t
   moved = 0;
   // A copy is a read and a write: either side can be made to fail.
   for (const FileOperation side : {FileOperation::Read, FileOperation::Write}) {
-    const InjectedFault fault = nextFault(side);
-    if (!fault.fires) continue;
-    if (fault.effect == FaultEffect::Fail) return fault.code;
-    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
-    count /= 2;
+    if (const auto injected = injectedTransfer(side, count)) return *injected;
   }
   if (!isOpen(from) || !isOpen(to)) return DosResult::FileNotOpen;
   while (moved < count) {
@@ -374,8 +357,7 @@ DosResult fileKind(File& file, FileKind& kind) {
 }
 
 DosResult seekFile(File& file, std::uint64_t position) {
-  const InjectedFault fault = nextFault(FileOperation::Seek);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Seek)) return *failure;
   if (!isOpen(file)) return DosResult::FileNotOpen;
   if (::lseek(file.descriptor, static_cast<off_t>(position), SEEK_SET) < 0) {
     return dosResultFromErrno(errno);
@@ -404,16 +386,15 @@ DosResult fileSize(File& file, std::uint64_t& size) {
 DosResult closeFile(File& file) {
   if (!isOpen(file)) return DosResult::FileNotOpen;
   const int descriptor = std::exchange(file.descriptor, -1);
-  const InjectedFault fault = nextFault(FileOperation::Close);
+  const std::optional<DosResult> failure = injectedFailure(FileOperation::Close);
   // Linux releases the descriptor even when close reports an error: never retry.
   const bool closed = ::close(descriptor) == 0;
-  if (fault.fires) return fault.code;
+  if (failure) return *failure;
   return closed ? DosResult::Ok : dosResultFromErrno(errno);
 }
 
 DosResult eraseFile(std::string_view path) {
-  const InjectedFault fault = nextFault(FileOperation::Erase);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Erase)) return *failure;
   std::string hostPath;
   const DosResult found = lookUpName(path, hostPath);
   if (found != DosResult::Ok) return found;

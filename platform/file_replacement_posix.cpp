@@ -115,8 +115,7 @@ bool isReplacedFile(const struct stat& info, const ReplacedFile& replaced) {
 
 // Whether the name still holds the file the checks looked at, or still nothing.
 DosResult checkNameUnchanged(const FileReplacement& replacement) {
-  const InjectedFault fault = nextFault(FileOperation::Inspect);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Inspect)) return *failure;
   struct stat info {};
   if (::fstatat(replacement.directory, replacement.targetPath.c_str(), &info,
                 AT_SYMLINK_NOFOLLOW) != 0) {
@@ -156,8 +155,7 @@ DosResult exchangeWithTarget(const FileReplacement& replacement) {
 }
 
 DosResult renameOntoTarget(const FileReplacement& replacement) {
-  const InjectedFault fault = nextFault(FileOperation::Rename);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Rename)) return *failure;
   if (replacement.replaced.exists) return exchangeWithTarget(replacement);
   const int directory = replacement.directory;
   const char* from = replacement.temporaryPath.c_str();
@@ -170,8 +168,7 @@ DosResult renameOntoTarget(const FileReplacement& replacement) {
 }
 
 DosResult syncDirectory(int directory) {
-  const InjectedFault fault = nextFault(FileOperation::Sync);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Sync)) return *failure;
   const int descriptor = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory this user may write but not read cannot be opened to be synced:
   // the rename stands, and the file system writes it out in its own time.
@@ -197,8 +194,7 @@ DosResult beginReplacement(std::string_view path, Durability durability,
                            FileReplacement& replacement) {
   abandonReplacement(replacement);
   closeDirectory(replacement);
-  const InjectedFault fault = nextFault(FileOperation::Create);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Create)) return *failure;
 
   std::string hostPath;
   DosResult result = lookUpName(path, hostPath);
@@ -317,9 +313,8 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
   giveFinalAttributes(replacement);
   DosResult result = DosResult::Ok;
   if (replacement.durability == Durability::Synced) {
-    const InjectedFault fault = nextFault(FileOperation::Sync);
-    if (fault.fires) {
-      result = fault.code;
+    if (const auto failure = injectedFailure(FileOperation::Sync)) {
+      result = *failure;
     } else if (::fdatasync(replacement.file.descriptor) != 0) {
       result = dosResultFromErrno(errno);
     }

@@ -59,8 +59,7 @@ bool isDiskFile(const std::wstring& path) {
 
 // Whether the name still holds the file the checks looked at, or still nothing.
 DosResult checkNameUnchanged(const std::wstring& target, const ReplacedFile& replaced) {
-  const InjectedFault fault = nextFault(FileOperation::Inspect);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Inspect)) return *failure;
   if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
     return replaced.exists ? DosResult::AccessDenied : DosResult::Ok;
   }
@@ -79,8 +78,7 @@ FileReplacement::~FileReplacement() {
 DosResult beginReplacement(std::string_view path, Durability durability,
                            FileReplacement& replacement) {
   if (isPending(replacement)) abandonReplacement(replacement);
-  const InjectedFault fault = nextFault(FileOperation::Create);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Create)) return *failure;
   const std::wstring wide = hostNameFromUtf8(path);
   std::wstring target = wide;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -239,11 +237,11 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
   if (!isPending(replacement)) return DosResult::FileNotOpen;
   const bool synced = replacement.durability == Durability::Synced;
   if (synced && isOpen(replacement.file)) {
-    const InjectedFault fault = nextFault(FileOperation::Sync);
-    if (fault.fires || !FlushFileBuffers(handleOf(replacement.file))) {
-      const DosResult failure = fault.fires ? fault.code : lastResult();
+    std::optional<DosResult> failure = injectedFailure(FileOperation::Sync);
+    if (!failure && !FlushFileBuffers(handleOf(replacement.file))) failure = lastResult();
+    if (failure) {
       abandonReplacement(replacement);
-      return failure;
+      return *failure;
     }
   }
   if (isOpen(replacement.file)) {
@@ -260,10 +258,10 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
     abandonReplacement(replacement);
     return unchanged;
   }
-  const InjectedFault fault = nextFault(FileOperation::Rename);
+  const std::optional<DosResult> injected = injectedFailure(FileOperation::Rename);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   BOOL renamed = FALSE;
-  if (!fault.fires) {
+  if (!injected) {
     // Where there was nothing, nothing that came in the meantime is replaced.
     renamed =
         attributes != INVALID_FILE_ATTRIBUTES
@@ -272,7 +270,7 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
             : MoveFileExW(temporary.c_str(), target.c_str(), synced ? MOVEFILE_WRITE_THROUGH : 0);
   }
   if (!renamed) {
-    const DosResult failure = fault.fires ? fault.code : lastResult();
+    const DosResult failure = injected ? *injected : lastResult();
     abandonReplacement(replacement);
     return failure;
   }
@@ -281,8 +279,8 @@ DosResult commitReplacement(FileReplacement& replacement, std::string_view keepE
   if (synced) {
     // The write-through flags have put the new directory entry on the disk; the
     // hook still counts this step, as POSIX counts its sync of the directory.
-    const InjectedFault directoryFault = nextFault(FileOperation::Sync);
-    if (directoryFault.fires) return directoryFault.code;
+    if (const auto directoryFailure = injectedFailure(FileOperation::Sync))
+      return *directoryFailure;
   }
   return DosResult::Ok;
 }

@@ -1,4 +1,4 @@
-// The file services on Windows. Every call goes through nextFault() first, the
+// The file services on Windows. Every call goes through the fault hook first, the
 // one point where tests make a call fail, with the same operation kinds as on
 // POSIX, so the fault matrix drives both hosts alike.
 //
@@ -119,8 +119,7 @@ File::~File() {
 }
 
 DosResult openFile(std::string_view path, FileAccess access, File& file, bool inheritable) {
-  const InjectedFault fault = nextFault(FileOperation::Open);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Open)) return *failure;
   return openHostFile(path, access, Sharing::Compatibility, inheritable, file);
 }
 
@@ -129,19 +128,16 @@ DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& f
   const std::uint8_t sharingBits = (openMode >> 4) & 0x07;
   if (accessBits > 2 || sharingBits > 4) {
     // Counted like any open, so that the retry count is the same for every refusal.
-    const InjectedFault fault = nextFault(FileOperation::Open);
-    return fault.fires ? fault.code : DosResult::InvalidAccessCode;
+    return injectedFailure(FileOperation::Open).value_or(DosResult::InvalidAccessCode);
   }
-  const InjectedFault fault = nextFault(FileOperation::Open);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Open)) return *failure;
   const bool inheritable = (openMode & 0x80) == 0;
   return openHostFile(path, static_cast<FileAccess>(accessBits), static_cast<Sharing>(sharingBits),
                       inheritable, file);
 }
 
 DosResult createWorkFile(std::string_view path, File& file) {
-  const InjectedFault fault = nextFault(FileOperation::Create);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Create)) return *failure;
   file = File{};
   SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
   const std::wstring wide = hostNameFromUtf8(path);
@@ -167,8 +163,8 @@ DosResult createWorkFile(std::string_view path, File& file) {
     }
     return result;
   };
-  const InjectedFault inspectFault = nextFault(FileOperation::Inspect);
-  if (inspectFault.fires) return refuse(inspectFault.code);
+  if (const auto inspectFailure = injectedFailure(FileOperation::Inspect))
+    return refuse(*inspectFailure);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) return refuse(lastResult());
   if (!created) {
@@ -180,8 +176,8 @@ DosResult createWorkFile(std::string_view path, File& file) {
         info.nNumberOfLinks != 1) {
       return refuse(DosResult::AccessDenied);
     }
-    const InjectedFault truncateFault = nextFault(FileOperation::Truncate);
-    if (truncateFault.fires) return refuse(truncateFault.code);
+    if (const auto truncateFailure = injectedFailure(FileOperation::Truncate))
+      return refuse(*truncateFailure);
     if (!SetEndOfFile(handle)) return refuse(lastResult());
     notePendingWorkFile(std::string(path));
   }
@@ -216,12 +212,7 @@ void keepWorkFile() { forgetPendingWorkFile(); }
 
 DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved) {
   moved = 0;
-  const InjectedFault fault = nextFault(FileOperation::Read);
-  if (fault.fires) {
-    if (fault.effect == FaultEffect::Fail) return fault.code;
-    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
-    count /= 2;
-  }
+  if (const auto injected = injectedTransfer(FileOperation::Read, count)) return *injected;
   if (!isOpen(file)) return DosResult::FileNotOpen;
   auto* bytes = static_cast<char*>(buffer);
   while (moved < count) {
@@ -244,12 +235,7 @@ namespace {
 DosResult writeHost(File& file, const void* buffer, std::size_t count, std::size_t& moved,
                     const std::uint64_t* position) {
   moved = 0;
-  const InjectedFault fault = nextFault(FileOperation::Write);
-  if (fault.fires) {
-    if (fault.effect == FaultEffect::Fail) return fault.code;
-    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
-    count /= 2;
-  }
+  if (const auto injected = injectedTransfer(FileOperation::Write, count)) return *injected;
   if (!isOpen(file)) return DosResult::FileNotOpen;
   const auto* bytes = static_cast<const char*>(buffer);
   while (moved < count) {
@@ -277,8 +263,10 @@ DosResult writeHost(File& file, const void* buffer, std::size_t count, std::size
 DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size_t& moved) {
   if (isOpen(file) && isConsole(handleOf(file))) {
     moved = 0;
-    const InjectedFault fault = nextFault(FileOperation::Write);
-    if (fault.fires) return fault.effect == FaultEffect::Fail ? fault.code : DosResult::Ok;
+    // A console takes the bytes whole or not at all: a short write moves none.
+    std::size_t wanted = count;
+    if (const auto injected = injectedTransfer(FileOperation::Write, wanted)) return *injected;
+    if (wanted != count) return DosResult::Ok;
     const DosResult result = writeConsoleBytes(
         handleOf(file), std::string_view(static_cast<const char*>(buffer), count));
     if (result == DosResult::Ok) moved = count;
@@ -298,11 +286,7 @@ DosResult copyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t
   moved = 0;
   // A copy is a read and a write: either side can be made to fail.
   for (const FileOperation side : {FileOperation::Read, FileOperation::Write}) {
-    const InjectedFault fault = nextFault(side);
-    if (!fault.fires) continue;
-    if (fault.effect == FaultEffect::Fail) return fault.code;
-    if (fault.effect == FaultEffect::ShortZero) return DosResult::Ok;
-    count /= 2;
+    if (const auto injected = injectedTransfer(side, count)) return *injected;
   }
   if (!isOpen(from) || !isOpen(to)) return DosResult::FileNotOpen;
   constexpr std::size_t BlockSize = 256 * 1024;
@@ -341,8 +325,7 @@ DosResult fileKind(File& file, FileKind& kind) {
 }
 
 DosResult seekFile(File& file, std::uint64_t position) {
-  const InjectedFault fault = nextFault(FileOperation::Seek);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Seek)) return *failure;
   if (!isOpen(file)) return DosResult::FileNotOpen;
   LARGE_INTEGER to{};
   to.QuadPart = static_cast<LONGLONG>(position);
@@ -372,16 +355,15 @@ DosResult closeFile(File& file) {
   if (!isOpen(file)) return DosResult::FileNotOpen;
   const HANDLE handle = handleOf(file);
   file.descriptor = -1;
-  const InjectedFault fault = nextFault(FileOperation::Close);
+  const std::optional<DosResult> failure = injectedFailure(FileOperation::Close);
   // The handle is gone whatever CloseHandle reports: never retry.
   const bool closed = CloseHandle(handle) != 0;
-  if (fault.fires) return fault.code;
+  if (failure) return *failure;
   return closed ? DosResult::Ok : lastResult();
 }
 
 DosResult eraseFile(std::string_view path) {
-  const InjectedFault fault = nextFault(FileOperation::Erase);
-  if (fault.fires) return fault.code;
+  if (const auto failure = injectedFailure(FileOperation::Erase)) return *failure;
   const std::wstring wide = hostNameFromUtf8(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return lastResult();
