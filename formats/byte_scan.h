@@ -1,7 +1,7 @@
-// The scanning kernel: the one place with vector code. It finds the next byte
-// of a small set in a buffer and scrambles bytes, sixteen at a time in the
-// compiler's vector extension (GCC and Clang); the readers, the trip rule and
-// the writers are written plainly on top of it. Its test holds it to a
+// The scanning kernel: the one place with vector code. It finds the bytes of a
+// small set in a buffer and scrambles bytes, sixteen to a compare in the
+// compiler's vector extension (GCC and Clang); the reader, the trip rule and
+// the writer are written plainly on top of it. Its test holds it to a
 // byte-by-byte reference, also where the processor has no single instruction
 // for a compare's mask.
 #pragma once
@@ -72,11 +72,6 @@ template <int Low, std::uint8_t... Set>
   return matchMask(found);
 }
 
-template <int Low, std::uint8_t... Set>
-inline bool isStop(std::uint8_t byte) {
-  return (Low != NoLowBytes && byte <= Low) || ((byte == Set) || ...);
-}
-
 // Walks the stops in [from, end), front to back: one compare for each 32
 // bytes, however many stops they hold.
 template <int Low, std::uint8_t... Set>
@@ -120,7 +115,7 @@ class ByteScan {
                                                   << (size_ - 16);
     }
     std::uint8_t copy[16] = {};
-    std::memcpy(copy, bytes_, size_);
+    if (size_ > 0) std::memcpy(copy, bytes_, size_);  // an empty text may have no bytes at all
     return stopsIn16<Low, Set...>(copy) & ((1u << size_) - 1);
   }
 
@@ -129,13 +124,6 @@ class ByteScan {
   std::size_t chunk_ = 0;  // the offset of the 32 bytes `found_` covers
   std::uint32_t found_ = 0;
 };
-
-// The first stop in [from, end), or `end`.
-template <int Low, std::uint8_t... Set>
-[[gnu::always_inline]] inline const std::uint8_t* findStop(const std::uint8_t* from,
-                                                           const std::uint8_t* end) {
-  return ByteScan<Low, Set...>(from, end).next();
-}
 
 // to[i] = from[i] ^ key for `count` bytes; the two ranges are the same or do
 // not overlap. (A plain loop is vectorised only behind a check that they do

@@ -30,8 +30,6 @@ class ReadAhead {
   ReadAhead(std::size_t windowCount, std::size_t windowSize)
       : windows_(windowCount), windowSize_(windowSize) {}
 
-  std::size_t windowSize() const { return windowSize_; }
-
   // The bytes [position, position + count) where a window holds them all,
   // else nullptr.
   const std::uint8_t* held(std::uint64_t position, std::size_t count) {
@@ -43,10 +41,11 @@ class ReadAhead {
     return heldElsewhere(position, count);
   }
 
-  // The window to read [position, position + count) into, emptied and set to
-  // start there: the one that holds `position`, else the one the read goes on
-  // from, else the least recently used. The caller reads up to its readSize
-  // bytes (at least count) into its bytes and sets `filled`.
+  // The window to read [position, position + count) into (count at most the
+  // window size), emptied and set to start there: the one that holds
+  // `position`, else the one the read goes on from, else the least recently
+  // used. The caller reads up to its readSize bytes (at least count) into its
+  // bytes and sets `filled`.
   ReadWindow& refill(std::uint64_t position, std::size_t count);
 
   // Empties every window: the file changed, or another was opened.

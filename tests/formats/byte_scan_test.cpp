@@ -22,57 +22,54 @@ TEST(ByteScan, EveryPatternOfMatchesGivesItsBits) {
   }
 }
 
-// The stops a scan finds, byte by byte.
 template <int Low, std::uint8_t... Set>
-std::vector<std::size_t> stopsByTheByte(const std::vector<std::uint8_t>& bytes, std::size_t from,
-                                        std::size_t to) {
-  std::vector<std::size_t> stops;
-  for (std::size_t at = from; at < to; ++at) {
-    if (isStop<Low, Set...>(bytes[at])) stops.push_back(at);
-  }
-  return stops;
+bool isStop(std::uint8_t byte) {
+  return (Low != NoLowBytes && byte <= Low) || ((byte == Set) || ...);
 }
 
+// The stops of `bytes`, found by a scan and byte by byte.
 template <int Low, std::uint8_t... Set>
-std::vector<std::size_t> stopsScanned(const std::vector<std::uint8_t>& bytes, std::size_t from,
-                                      std::size_t to) {
+std::vector<std::size_t> stopsScanned(const std::vector<std::uint8_t>& bytes) {
   std::vector<std::size_t> stops;
-  ByteScan<Low, Set...> scan(bytes.data() + from, bytes.data() + to);
-  for (const std::uint8_t* at = scan.next(); at != bytes.data() + to; at = scan.next()) {
+  const std::uint8_t* end = bytes.data() + bytes.size();
+  ByteScan<Low, Set...> scan(bytes.data(), end);
+  for (const std::uint8_t* at = scan.next(); at != end; at = scan.next()) {
     stops.push_back(static_cast<std::size_t>(at - bytes.data()));
   }
   return stops;
 }
 
-// Every length up to a few chunks, at every alignment, dense and sparse in
-// stops, with stops at both ends and bytes of the set just outside the range:
-// a scan finds what a byte-by-byte look finds, and reads nothing outside.
+template <int Low, std::uint8_t... Set>
+std::vector<std::size_t> stopsByTheByte(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::size_t> stops;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (isStop<Low, Set...>(bytes[at])) stops.push_back(at);
+  }
+  return stops;
+}
+
+// Every length up to a few steps, dense and sparse in stops, stops at both
+// ends, near misses beside them: a scan finds what a look at each byte finds.
+// Each text is a heap block of its own size, so that a read outside it is a
+// finding of the sanitizer build.
 TEST(ByteScan, FindsWhatALookAtEachByteFinds) {
   std::mt19937 random(20261230);
-  // Bytes that are stops, near misses (just above the low class, set bytes
-  // plus one) and text.
+  // Stops, then near misses (just above the low class, a set byte plus one) and text.
   const std::uint8_t alphabet[] = {'|', 10, 13, 26, 0, 9, 27, '}', 'a', 'b', ' ', 0xFF, 0x80};
   for (int round = 0; round < 4000; ++round) {
     const std::size_t size = random() % 100;
     const unsigned density = 1 + random() % 12;
-    // A guard byte on each side that is a stop: a scan that strays finds it.
-    std::vector<std::uint8_t> bytes(size + 2, '|');
-    for (std::size_t at = 1; at <= size; ++at) {
-      bytes[at] = random() % density == 0 ? alphabet[random() % 5] : alphabet[5 + random() % 8];
+    std::vector<std::uint8_t> bytes(size);
+    for (std::uint8_t& byte : bytes) {
+      byte = random() % density == 0 ? alphabet[random() % 5] : alphabet[5 + random() % 8];
     }
-    EXPECT_EQ((stopsScanned<26, '|'>(bytes, 1, size + 1)),
-              (stopsByTheByte<26, '|'>(bytes, 1, size + 1)))
-        << "size " << size;
-    EXPECT_EQ((stopsScanned<NoLowBytes, 13, 10, 26>(bytes, 1, size + 1)),
-              (stopsByTheByte<NoLowBytes, 13, 10, 26>(bytes, 1, size + 1)))
-        << "size " << size;
-    EXPECT_EQ((stopsScanned<NoLowBytes, '|'>(bytes, 1, size + 1)),
-              (stopsByTheByte<NoLowBytes, '|'>(bytes, 1, size + 1)))
-        << "size " << size;
-    const std::uint8_t* end = bytes.data() + size + 1;
-    const std::uint8_t* first = findStop<NoLowBytes, 13, 10, 26>(bytes.data() + 1, end);
-    const std::vector<std::size_t> all = stopsByTheByte<NoLowBytes, 13, 10, 26>(bytes, 1, size + 1);
-    EXPECT_EQ(first, all.empty() ? end : bytes.data() + all.front());
+    EXPECT_EQ((stopsScanned<26, '|'>(bytes)), (stopsByTheByte<26, '|'>(bytes))) << size;
+    EXPECT_EQ((stopsScanned<NoLowBytes, 13, 10, 26>(bytes)),
+              (stopsByTheByte<NoLowBytes, 13, 10, 26>(bytes)))
+        << size;
+    EXPECT_EQ((stopsScanned<NoLowBytes, '|'>(bytes)), (stopsByTheByte<NoLowBytes, '|'>(bytes)))
+        << size;
+    EXPECT_EQ((stopsScanned<26>(bytes)), (stopsByTheByte<26>(bytes))) << size;
   }
 }
 
