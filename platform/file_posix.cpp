@@ -149,16 +149,26 @@ DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& f
   return openChecked(path, static_cast<FileAccess>(accessBits), file, inheritable, false);
 }
 
-DosResult createWorkFile(std::string_view path, File& file) {
-  if (const auto failure = injectedFailure(FileOperation::Create)) return *failure;
-  file = File{};
+namespace {
+
+// The directory and the entry that `path` names (found ignoring letter case),
+// for a file to be made or erased there; a name of a directory itself is refused.
+DosResult placeOfEntry(std::string_view path, PlaceInDirectory& place) {
   std::string hostPath;
   const DosResult found = lookUpName(path, hostPath);
   if (found != DosResult::Ok) return found;
-  PlaceInDirectory place;
   const DosResult placed = openPlaceOf(hostPath, place);
   if (placed != DosResult::Ok) return placed;
-  if (namesDirectoryItself(place)) return DosResult::AccessDenied;
+  return namesDirectoryItself(place) ? DosResult::AccessDenied : DosResult::Ok;
+}
+
+}  // namespace
+
+DosResult createWorkFile(std::string_view path, File& file) {
+  if (const auto failure = injectedFailure(FileOperation::Create)) return *failure;
+  file = File{};
+  PlaceInDirectory place;
+  if (const DosResult placed = placeOfEntry(path, place); placed != DosResult::Ok) return placed;
   // Never through a link, and without waiting on a FIFO, so that the checks
   // below see the very file that will be emptied.
   const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
@@ -395,13 +405,8 @@ DosResult closeFile(File& file) {
 
 DosResult eraseFile(std::string_view path) {
   if (const auto failure = injectedFailure(FileOperation::Erase)) return *failure;
-  std::string hostPath;
-  const DosResult found = lookUpName(path, hostPath);
-  if (found != DosResult::Ok) return found;
   PlaceInDirectory place;
-  const DosResult placed = openPlaceOf(hostPath, place);
-  if (placed != DosResult::Ok) return placed;
-  if (namesDirectoryItself(place)) return DosResult::AccessDenied;
+  if (const DosResult placed = placeOfEntry(path, place); placed != DosResult::Ok) return placed;
   // The entry itself, not what a link under the name points to: that is what goes.
   const int entry = openRetrying(place, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (entry < 0) return resultOfHostError(errno);
