@@ -68,140 +68,141 @@ std::string plural(std::uint64_t count, std::string_view one, std::string_view m
 }
 
 void watchByteOrderMark(TextCheck& check, const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count && check.reading->offset + i <= sizeof ByteOrderMark; ++i) {
-    const std::uint64_t at = check.reading->offset + i;
+  TextReading& reading = *check.reading;
+  for (std::size_t i = 0; i < count && reading.offset + i <= sizeof ByteOrderMark; ++i) {
+    const std::uint64_t at = reading.offset + i;
     if (at == sizeof ByteOrderMark) {
-      check.reading->afterBom = bytes[i];
+      reading.afterBom = bytes[i];
     } else if (bytes[i] != ByteOrderMark[at]) {
-      check.reading->bomPossible = false;
+      reading.bomPossible = false;
       return;
     } else if (at + 1 == sizeof ByteOrderMark) {
-      check.reading->bom = true;
+      reading.bom = true;
     }
   }
 }
 
 void endCookie(TextCheck& check) {
-  check.reading->inCookie = false;
+  TextReading& reading = *check.reading;
+  reading.inCookie = false;
   ++check.cookies;
-  if (check.reading->cookieLength > MaxCookieBodySize) {
-    addFinding(check, check.reading->cookieFirstLine, TextProblem::CookieTooLong,
-               "cookie of " + std::to_string(check.reading->cookieLength) +
+  if (reading.cookieLength > MaxCookieBodySize) {
+    addFinding(check, reading.cookieFirstLine, TextProblem::CookieTooLong,
+               "cookie of " + std::to_string(reading.cookieLength) +
                    " bytes: TinFill refuses cookies over 65535 bytes");
-  } else if (!check.reading->collectionTooLarge &&
-             currentLayoutSize(check.cookies, check.reading->dataSize +
-                                                  check.reading->cookieLength) > MaxDatafileSize) {
-    check.reading->collectionTooLarge = true;
-    addFinding(check, check.reading->cookieFirstLine, TextProblem::CollectionTooLarge,
+  } else if (!reading.collectionTooLarge &&
+             currentLayoutSize(check.cookies, reading.dataSize + reading.cookieLength) >
+                 MaxDatafileSize) {
+    reading.collectionTooLarge = true;
+    addFinding(check, reading.cookieFirstLine, TextProblem::CollectionTooLarge,
                "with this cookie the datafile would pass 2147483647 bytes: TinFill refuses the "
                "collection");
   }
-  check.reading->dataSize += check.reading->cookieLength;
+  reading.dataSize += reading.cookieLength;
 }
 
 void takeDescriptionLine(TextCheck& check, std::uint64_t length) {
+  TextReading& reading = *check.reading;
   // Behind a cookie, a '%' line that a cookie line follows directly reads as
   // that cookie's first line to its author.
-  if (check.cookies > 0) check.reading->percentLineBefore = check.reading->line;
-  ++check.reading->descriptionLines;
-  if (check.reading->descriptionLines == 1)
-    check.reading->firstDescriptionLine = check.reading->line;
-  check.reading->lastDescriptionLine = check.reading->line;
-  check.reading->lastDescriptionLength = length - 1;
-  check.description = check.reading->lineHead.substr(1, DescriptionCapacity);
+  if (check.cookies > 0) reading.percentLineBefore = reading.line;
+  ++reading.descriptionLines;
+  if (reading.descriptionLines == 1) reading.firstDescriptionLine = reading.line;
+  reading.lastDescriptionLine = reading.line;
+  reading.lastDescriptionLength = length - 1;
+  check.description = reading.lineHead.substr(1, DescriptionCapacity);
 }
 
 void takeCookieLine(TextCheck& check, std::uint64_t length) {
+  TextReading& reading = *check.reading;
   const std::uint64_t kept = std::min<std::uint64_t>(length, LineCapacity);
-  if (!check.reading->inCookie) {
-    check.reading->inCookie = true;
-    check.reading->cookieFirstLine = check.reading->line;
-    check.reading->cookieLength = 0;
+  if (!reading.inCookie) {
+    reading.inCookie = true;
+    reading.cookieFirstLine = reading.line;
+    reading.cookieLength = 0;
   } else {
-    if (check.reading->fullLineBefore != 0) {
-      addFinding(check, check.reading->fullLineBefore, TextProblem::FullLineJoined,
+    if (reading.fullLineBefore != 0) {
+      addFinding(check, reading.fullLineBefore, TextProblem::FullLineJoined,
                  "line of 255 characters: the datafile holds no line break behind it, so the "
                  "next line joins it when the datafile is turned back into text");
     }
-    if (check.reading->cutLineBefore != 0) {
-      addFinding(check, check.reading->line, TextProblem::CutLineJoined,
+    if (reading.cutLineBefore != 0) {
+      addFinding(check, reading.line, TextProblem::CutLineJoined,
                  "joins the line before it, which TinFill cuts at 255 characters: the datafile "
                  "holds no line break between them");
     }
-    if (length == 1 && check.reading->lineFirst == '%') {
-      if (check.reading->percentLines++ == 0) check.reading->firstPercentLine = check.reading->line;
+    if (length == 1 && reading.lineFirst == '%') {
+      if (reading.percentLines++ == 0) reading.firstPercentLine = reading.line;
     }
   }
   if (length > LineCapacity) {
-    addFinding(check, check.reading->line, TextProblem::LongLine,
+    addFinding(check, reading.line, TextProblem::LongLine,
                "line of " + std::to_string(length) + " characters: TinFill keeps the first 255");
   }
-  if (check.reading->lineHasBar) {
-    addFinding(check, check.reading->line, TextProblem::BarInLine,
+  if (reading.lineHasBar) {
+    addFinding(check, reading.line, TextProblem::BarInLine,
                "'|' inside the line: it becomes a line break when the datafile is turned back "
                "into text");
   }
   // One blank alone is how import keeps an empty line inside a cookie.
-  if (check.reading->lineBlank && !(length == 1 && check.reading->lineFirst == ' ')) {
-    addFinding(check, check.reading->line, TextProblem::BlankLine,
+  if (reading.lineBlank && !(length == 1 && reading.lineFirst == ' ')) {
+    addFinding(check, reading.line, TextProblem::BlankLine,
                "line of blanks only: TinFill takes it for cookie text, not for an empty line "
                "that separates cookies");
   }
-  check.reading->cookieLength += kept + (kept < LineCapacity ? 1 : 0);
-  check.reading->fullLineBefore = length == LineCapacity ? check.reading->line : 0;
-  check.reading->cutLineBefore = length > LineCapacity ? check.reading->line : 0;
+  reading.cookieLength += kept + (kept < LineCapacity ? 1 : 0);
+  reading.fullLineBefore = length == LineCapacity ? reading.line : 0;
+  reading.cutLineBefore = length > LineCapacity ? reading.line : 0;
 }
 
 // A whole line has been read (its line end, if any, is not part of it).
 void endLine(TextCheck& check) {
-  const std::uint64_t length = check.reading->lineLength;
+  TextReading& reading = *check.reading;
+  const std::uint64_t length = reading.lineLength;
   // A doubled line end inside a cookie splits it where a line follows.
-  if (check.reading->doubledLineEndBefore != 0 && length > 0 &&
-      check.reading->doubledLineEnds++ == 0) {
-    check.reading->firstDoubledLineEnd = check.reading->doubledLineEndBefore;
+  if (reading.doubledLineEndBefore != 0 && length > 0 && reading.doubledLineEnds++ == 0) {
+    reading.firstDoubledLineEnd = reading.doubledLineEndBefore;
   }
-  check.reading->doubledLineEndBefore = 0;
-  if (check.reading->percentLineBefore != 0 && length > 0 && check.reading->lineFirst != '%') {
-    addFinding(check, check.reading->percentLineBefore, TextProblem::PercentFirstLine,
+  reading.doubledLineEndBefore = 0;
+  if (reading.percentLineBefore != 0 && length > 0 && reading.lineFirst != '%') {
+    addFinding(check, reading.percentLineBefore, TextProblem::PercentFirstLine,
                "line beginning with '%' where a cookie starts: TinFill takes it for the "
                "description, not for the cookie's first line");
   }
-  check.reading->percentLineCleared = length == 0 ? check.reading->percentLineBefore : 0;
-  check.reading->percentLineBefore = 0;
+  reading.percentLineCleared = length == 0 ? reading.percentLineBefore : 0;
+  reading.percentLineBefore = 0;
   if (length == 0) {
-    if (check.reading->inCookie) endCookie(check);
-  } else if (!check.reading->inCookie && check.reading->lineFirst == '%') {
+    if (reading.inCookie) endCookie(check);
+  } else if (!reading.inCookie && reading.lineFirst == '%') {
     takeDescriptionLine(check, length);
   } else {
     takeCookieLine(check, length);
   }
-  if (check.reading->lineHasNul && check.reading->nulLines++ == 0)
-    check.reading->firstNulLine = check.reading->line;
-  check.reading->lineBeforeLastInCookie = check.reading->lastLineInCookie;
-  check.reading->lastLineInCookie = length > 0 && check.reading->inCookie;
-  check.reading->lastLineEmpty = length == 0;
-  check.reading->lineLength = 0;
-  check.reading->lineHead.clear();
-  check.reading->lineFirst = -1;
-  check.reading->lineHasBar = false;
-  check.reading->lineHasNul = false;
-  check.reading->lineBlank = true;
-  ++check.reading->line;
+  if (reading.lineHasNul && reading.nulLines++ == 0) reading.firstNulLine = reading.line;
+  reading.lineBeforeLastInCookie = reading.lastLineInCookie;
+  reading.lastLineInCookie = length > 0 && reading.inCookie;
+  reading.lastLineEmpty = length == 0;
+  reading.lineLength = 0;
+  reading.lineHead.clear();
+  reading.lineFirst = -1;
+  reading.lineHasBar = false;
+  reading.lineHasNul = false;
+  reading.lineBlank = true;
+  ++reading.line;
 }
 
 // The line just ended had CR LF for its end, or a CR alone.
 void endedWithCrLf(TextCheck& check) {
+  TextReading& reading = *check.reading;
   // CR CR LF: a file whose CR LF line ends were converted once more.
-  if (check.reading->lastLineEmpty && check.reading->lastEndLoneCr &&
-      check.reading->lineBeforeLastInCookie) {
-    check.reading->doubledLineEndBefore = check.reading->line - 2;
+  if (reading.lastLineEmpty && reading.lastEndLoneCr && reading.lineBeforeLastInCookie) {
+    reading.doubledLineEndBefore = reading.line - 2;
   }
   // The empty line that a doubled line end makes separates nothing to its author.
-  if (check.reading->lastLineEmpty && check.reading->lastEndLoneCr &&
-      check.reading->percentLineCleared != 0) {
-    check.reading->percentLineBefore = check.reading->percentLineCleared;
+  if (reading.lastLineEmpty && reading.lastEndLoneCr && reading.percentLineCleared != 0) {
+    reading.percentLineBefore = reading.percentLineCleared;
   }
-  check.reading->lastEndLoneCr = false;
+  reading.lastEndLoneCr = false;
 }
 
 // Bytes of the line being read, none of them a CR, LF or Ctrl-Z. `nextBar` and
@@ -209,23 +210,24 @@ void endedWithCrLf(TextCheck& check) {
 // null), found once for many lines: most files hold none.
 void takeLineBytes(TextCheck& check, const std::uint8_t* begin, const std::uint8_t* end,
                    const std::uint8_t* nextBar, const std::uint8_t* nextNul) {
+  TextReading& reading = *check.reading;
   if (begin == end) return;
   const auto count = static_cast<std::size_t>(end - begin);
-  if (check.reading->lineLength == 0) check.reading->lineFirst = begin[0];
-  if (check.reading->lineFirst == '%' && check.reading->lineHead.size() <= DescriptionCapacity) {
-    const std::size_t wanted = DescriptionCapacity + 1 - check.reading->lineHead.size();
-    check.reading->lineHead.append(reinterpret_cast<const char*>(begin), std::min(wanted, count));
+  if (reading.lineLength == 0) reading.lineFirst = begin[0];
+  if (reading.lineFirst == '%' && reading.lineHead.size() <= DescriptionCapacity) {
+    const std::size_t wanted = DescriptionCapacity + 1 - reading.lineHead.size();
+    reading.lineHead.append(reinterpret_cast<const char*>(begin), std::min(wanted, count));
   }
   // A '|' in the part of the line that the cut drops never reaches the datafile.
-  if (nextBar != nullptr && nextBar < end && check.reading->lineLength < LineCapacity &&
-      static_cast<std::uint64_t>(nextBar - begin) < LineCapacity - check.reading->lineLength) {
-    check.reading->lineHasBar = true;
+  if (nextBar != nullptr && nextBar < end && reading.lineLength < LineCapacity &&
+      static_cast<std::uint64_t>(nextBar - begin) < LineCapacity - reading.lineLength) {
+    reading.lineHasBar = true;
   }
-  if (nextNul != nullptr && nextNul < end) check.reading->lineHasNul = true;
-  for (const std::uint8_t* at = begin; check.reading->lineBlank && at < end; ++at) {
-    check.reading->lineBlank = *at == ' ' || *at == '\t';
+  if (nextNul != nullptr && nextNul < end) reading.lineHasNul = true;
+  for (const std::uint8_t* at = begin; reading.lineBlank && at < end; ++at) {
+    reading.lineBlank = *at == ' ' || *at == '\t';
   }
-  check.reading->lineLength += count;
+  reading.lineLength += count;
 }
 
 const std::uint8_t* findByte(const std::uint8_t* from, const std::uint8_t* end, std::uint8_t byte) {
@@ -284,20 +286,20 @@ std::uint64_t lineEndsIn64(const std::uint8_t* at, const std::uint8_t* end) {
 // long way through takeLineBytes and endLine. Returns the first line not taken.
 const std::uint8_t* takePlainCookieLines(TextCheck& check, LineEnds& ends, const std::uint8_t* at,
                                          const std::uint8_t* end, const std::uint8_t* clear) {
-  if (check.reading->lineLength != 0 || check.reading->doubledLineEndBefore != 0 ||
-      check.reading->percentLineBefore != 0 || check.reading->fullLineBefore != 0 ||
-      check.reading->cutLineBefore != 0) {
+  TextReading& reading = *check.reading;
+  if (reading.lineLength != 0 || reading.doubledLineEndBefore != 0 ||
+      reading.percentLineBefore != 0 || reading.fullLineBefore != 0 || reading.cutLineBefore != 0) {
     return at;
   }
   const std::uint8_t* const start = at;
   LineEnds found = ends;
-  std::uint64_t line = check.reading->line;
-  std::uint64_t cookieLength = check.reading->cookieLength;
-  std::uint64_t cookieFirstLine = check.reading->cookieFirstLine;
-  bool inCookie = check.reading->inCookie;
-  bool lastLineInCookie = check.reading->lastLineInCookie;
-  bool lineBeforeLastInCookie = check.reading->lineBeforeLastInCookie;
-  bool lastLineEmpty = check.reading->lastLineEmpty;
+  std::uint64_t line = reading.line;
+  std::uint64_t cookieLength = reading.cookieLength;
+  std::uint64_t cookieFirstLine = reading.cookieFirstLine;
+  bool inCookie = reading.inCookie;
+  bool lastLineInCookie = reading.lastLineInCookie;
+  bool lineBeforeLastInCookie = reading.lineBeforeLastInCookie;
+  bool lastLineEmpty = reading.lastLineEmpty;
   for (;;) {
     const std::uint8_t* lineEnd = nextLineEnd(found, at);
     if (lineEnd == nullptr || lineEnd >= clear) break;
@@ -313,8 +315,8 @@ const std::uint8_t* takePlainCookieLines(TextCheck& check, LineEnds& ends, const
     }
     if (length == 0) {
       if (inCookie) {
-        check.reading->cookieLength = cookieLength;
-        check.reading->cookieFirstLine = cookieFirstLine;
+        reading.cookieLength = cookieLength;
+        reading.cookieFirstLine = cookieFirstLine;
         endCookie(check);
         inCookie = false;
       }
@@ -337,37 +339,38 @@ const std::uint8_t* takePlainCookieLines(TextCheck& check, LineEnds& ends, const
   }
   ends = found;
   if (at == start) return at;
-  check.reading->line = line;
-  check.reading->cookieLength = cookieLength;
-  check.reading->cookieFirstLine = cookieFirstLine;
-  check.reading->inCookie = inCookie;
-  check.reading->lastLineInCookie = lastLineInCookie;
-  check.reading->lineBeforeLastInCookie = lineBeforeLastInCookie;
-  check.reading->percentLineCleared = 0;
-  check.reading->lastLineEmpty = lastLineEmpty;
-  check.reading->lastEndLoneCr = false;
+  reading.line = line;
+  reading.cookieLength = cookieLength;
+  reading.cookieFirstLine = cookieFirstLine;
+  reading.inCookie = inCookie;
+  reading.lastLineInCookie = lastLineInCookie;
+  reading.lineBeforeLastInCookie = lineBeforeLastInCookie;
+  reading.percentLineCleared = 0;
+  reading.lastLineEmpty = lastLineEmpty;
+  reading.lastEndLoneCr = false;
   return at;
 }
 
 }  // namespace
 
 void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t count) {
+  TextReading& reading = *check.reading;
   if (check.ended || count == 0) return;
-  if (check.reading->bomPossible) watchByteOrderMark(check, bytes, count);
+  if (reading.bomPossible) watchByteOrderMark(check, bytes, count);
   const std::uint8_t* end = bytes + count;
   if (const std::uint8_t* found = findByte(bytes, end, EndOfText)) {
     end = found;
     check.ended = true;
-    check.reading->endOfTextAt = check.reading->offset + static_cast<std::uint64_t>(end - bytes);
+    reading.endOfTextAt = reading.offset + static_cast<std::uint64_t>(end - bytes);
   }
   const std::uint8_t* at = bytes;
-  if (check.reading->pendingCr) {
-    check.reading->pendingCr = false;
+  if (reading.pendingCr) {
+    reading.pendingCr = false;
     if (at < end && *at == LineFeed) {
       ++at;
       endedWithCrLf(check);
     } else {
-      check.reading->lastEndLoneCr = true;
+      reading.lastEndLoneCr = true;
     }
   }
   const std::uint8_t* nextBar = findByte(at, end, LineSeparator);
@@ -390,63 +393,63 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
     endLine(check);
     at = lineEnd + 1;
     if (*lineEnd == LineFeed) {
-      check.reading->lastEndLoneCr = false;
+      reading.lastEndLoneCr = false;
     } else if (at == end) {
-      check.reading->pendingCr = !check.ended;
-      if (check.ended) check.reading->lastEndLoneCr = true;
+      reading.pendingCr = !check.ended;
+      if (check.ended) reading.lastEndLoneCr = true;
     } else if (*at == LineFeed) {
       ++at;
       endedWithCrLf(check);
     } else {
-      check.reading->lastEndLoneCr = true;
+      reading.lastEndLoneCr = true;
     }
   }
-  if (check.ended) check.reading->endOfTextLine = check.reading->line;
-  check.reading->offset += count;
+  if (check.ended) reading.endOfTextLine = reading.line;
+  reading.offset += count;
 }
 
 void finishTextCheck(TextCheck& check, std::uint64_t fileSize) {
+  TextReading& reading = *check.reading;
   // A pipe tells no size; the bytes fed already are there for certain.
-  fileSize = std::max(fileSize, check.reading->offset);
-  if (check.reading->lineLength > 0) endLine(check);
-  if (check.reading->inCookie) endCookie(check);
-  if (check.reading->bom) {
+  fileSize = std::max(fileSize, reading.offset);
+  if (reading.lineLength > 0) endLine(check);
+  if (reading.inCookie) endCookie(check);
+  if (reading.bom) {
     std::string message =
         "UTF-8 byte-order mark: TinFill takes its 3 bytes for text at the start of the line";
-    if (check.reading->afterBom == '%') message += ", so the description line becomes a cookie";
+    if (reading.afterBom == '%') message += ", so the description line becomes a cookie";
     addFinding(check, 1, TextProblem::ByteOrderMark, std::move(message));
   }
-  if (check.ended && fileSize > check.reading->endOfTextAt + 1) {
-    addFinding(
-        check, check.reading->endOfTextLine, TextProblem::EndOfTextBeforeEnd,
-        "Ctrl-Z at byte " + std::to_string(check.reading->endOfTextAt) + ": TinFill ignores the " +
-            plural(fileSize - check.reading->endOfTextAt - 1, "byte", "bytes") + " behind it");
+  if (check.ended && fileSize > reading.endOfTextAt + 1) {
+    addFinding(check, reading.endOfTextLine, TextProblem::EndOfTextBeforeEnd,
+               "Ctrl-Z at byte " + std::to_string(reading.endOfTextAt) + ": TinFill ignores the " +
+                   plural(fileSize - reading.endOfTextAt - 1, "byte", "bytes") + " behind it");
   }
-  if (check.reading->doubledLineEnds > 0) {
-    addFinding(check, check.reading->firstDoubledLineEnd, TextProblem::DoubledLineEnds,
-               plural(check.reading->doubledLineEnds, "line ends", "lines end") +
+  if (reading.doubledLineEnds > 0) {
+    addFinding(check, reading.firstDoubledLineEnd, TextProblem::DoubledLineEnds,
+               plural(reading.doubledLineEnds, "line ends", "lines end") +
                    " CR CR LF, the first here: line ends converted twice, so every line becomes "
                    "a cookie of its own");
   }
-  if (check.reading->nulLines > 0) {
-    addFinding(check, check.reading->firstNulLine, TextProblem::BinaryData,
+  if (reading.nulLines > 0) {
+    addFinding(check, reading.firstNulLine, TextProblem::BinaryData,
                "binary data (a NUL byte): is this strfile's index?");
   }
-  if (check.reading->percentLines > 0) {
-    addFinding(check, check.reading->firstPercentLine, TextProblem::PercentLines,
-               plural(check.reading->percentLines, "line", "lines") +
+  if (reading.percentLines > 0) {
+    addFinding(check, reading.firstPercentLine, TextProblem::PercentLines,
+               plural(reading.percentLines, "line", "lines") +
                    " holding only '%' inside cookies, the first here: they separate nothing and "
                    "become cookie text");
   }
-  if (check.reading->descriptionLines > 1) {
-    addFinding(check, check.reading->firstDescriptionLine, TextProblem::SeveralDescriptions,
-               std::to_string(check.reading->descriptionLines) +
+  if (reading.descriptionLines > 1) {
+    addFinding(check, reading.firstDescriptionLine, TextProblem::SeveralDescriptions,
+               std::to_string(reading.descriptionLines) +
                    " description lines, the first here: only the last one, on line " +
-                   std::to_string(check.reading->lastDescriptionLine) + ", counts");
+                   std::to_string(reading.lastDescriptionLine) + ", counts");
   }
-  if (check.reading->lastDescriptionLength > DescriptionCapacity) {
-    addFinding(check, check.reading->lastDescriptionLine, TextProblem::LongDescription,
-               "description of " + std::to_string(check.reading->lastDescriptionLength) +
+  if (reading.lastDescriptionLength > DescriptionCapacity) {
+    addFinding(check, reading.lastDescriptionLine, TextProblem::LongDescription,
+               "description of " + std::to_string(reading.lastDescriptionLength) +
                    " characters: TinFill keeps the first 40");
   }
   if (check.cookies == 0) {
