@@ -125,6 +125,22 @@ class ByteScan {
   std::uint32_t found_ = 0;
 };
 
+// How many bytes from `from` on, up to `end`, are `byte`: the length of a run.
+inline std::size_t runLength(const std::uint8_t* from, const std::uint8_t* end, std::uint8_t byte) {
+  const std::uint8_t* at = from;
+  for (; end - at >= 16; at += 16) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const auto same = bytes == byte;
+    Bytes16 matches;
+    std::memcpy(&matches, &same, sizeof matches);
+    const std::uint32_t others = ~matchMask(matches) & 0xFFFFu;
+    if (others != 0) return static_cast<std::size_t>(at - from) + std::countr_zero(others);
+  }
+  while (at < end && *at == byte) ++at;
+  return static_cast<std::size_t>(at - from);
+}
+
 // to[i] = from[i] ^ key for `count` bytes; the two ranges are the same or do
 // not overlap. (A plain loop is vectorised only behind a check that they do
 // not overlap, and runs byte by byte where they are the same.)

@@ -1,8 +1,9 @@
 #include "formats/host_text_import.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "formats/byte_scan.h"
 #include "formats/cookie_text.h"
@@ -22,40 +23,11 @@ constexpr std::size_t HeadCapacity = LineCapacity + 2;
 constexpr std::size_t LinesRoom = 2 * std::size_t{MaxCookieBodySize} + 2 + 64;
 constexpr char LineEnd[] = {'\r', '\n'};
 
-// Which of 64 bytes are LF, and which are CR, Ctrl-Z or '|', one bit a byte.
-struct ByteClasses {
-  std::uint64_t lineFeeds = 0;
-  std::uint64_t unusual = 0;
-};
-
-[[gnu::always_inline]] inline ByteClasses classify64(const char* at) {
-  ByteClasses classes;
-  constexpr auto Separator = static_cast<std::uint8_t>(LineSeparator);
-  for (unsigned shift = 0; shift < 64; shift += 16) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(at + shift);
-    classes.lineFeeds |= std::uint64_t{stopsIn16<NoLowBytes, LineFeed>(bytes)} << shift;
-    classes.unusual |=
-        std::uint64_t{stopsIn16<NoLowBytes, CarriageReturn, EndOfText, Separator>(bytes)} << shift;
-  }
-  return classes;
-}
-
-// Fewer than 64 bytes, in front of zeros, which are none of the bytes looked for.
-ByteClasses classifyShort(const char* at, std::size_t count) {
-  char block[64] = {};
-  std::memcpy(block, at, count);
-  return classify64(block);
-}
-
 // The first LF in [at, at + count), or count.
 std::size_t findLineFeed(const char* at, std::size_t count) {
-  for (std::size_t block = 0; block < count; block += 64) {
-    const std::size_t left = count - block;
-    const std::uint64_t lineFeeds =
-        (left >= 64 ? classify64(at + block) : classifyShort(at + block, left)).lineFeeds;
-    if (lineFeeds != 0) return block + static_cast<std::size_t>(std::countr_zero(lineFeeds));
-  }
-  return count;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(at);
+  return static_cast<std::size_t>(ByteScan<NoLowBytes, LineFeed>(bytes, bytes + count).next() -
+                                  bytes);
 }
 
 // The line the pieces cut, now whole: only its head was kept.
@@ -77,9 +49,9 @@ void carryLinePart(HostLineSplitter& splitter, std::string_view part) {
   if (!part.empty()) splitter.lastWasCr = part.back() == '\r';
 }
 
-// Called for every line of the file, so each 64 bytes are looked at once for
-// LF, CR, Ctrl-Z and '|' together, and a line that stands whole in the piece
-// is handed on where it stands. Runs of empty lines go on as one count.
+// Called for every line of the file: the kernel walks its LF, CR, Ctrl-Z and
+// '|' bytes together, and a line that stands whole in the piece is handed on
+// where it stands. Runs of empty lines go on as one count.
 template <typename Take>
 void splitLineBytes(HostLineSplitter& splitter, std::string_view piece, Take& take) {
   const char* const data = piece.data();
@@ -92,46 +64,37 @@ void splitLineBytes(HostLineSplitter& splitter, std::string_view piece, Take& ta
     endCarriedLine(splitter, take);
     lineStart = lineFeed + 1;
   }
-  bool unusualBefore = false;  // a CR, Ctrl-Z or '|' of the current line in an earlier block
-  for (std::size_t block = lineStart; block < size; block += 64) {
-    const std::size_t count = std::min<std::size_t>(64, size - block);
-    const ByteClasses classes =
-        count == 64 ? classify64(data + block) : classifyShort(data + block, count);
-    std::uint64_t lineFeeds = classes.lineFeeds;
-    // Bits of lines already handed on are cleared as they go.
-    std::uint64_t unusual = classes.unusual;
-    while (lineFeeds != 0) {
-      const std::uint64_t lineFeedBit = lineFeeds & (0 - lineFeeds);
-      const auto bit = static_cast<std::size_t>(std::countr_zero(lineFeeds));
-      const std::size_t lineFeed = block + bit;
-      if (lineFeed == lineStart) {
-        // Adding the lowest bit of a run of set bits clears the run.
-        const std::uint64_t behindRun = lineFeeds + lineFeedBit;
-        const auto run = static_cast<std::size_t>(std::countr_zero(behindRun)) - bit;
-        take.emptyLines(run);
-        lineStart += run;
-        lineFeeds &= behindRun;
-        unusualBefore = false;
-        continue;
-      }
-      // A CR right in front of the LF is the line's end, not a CR inside it.
-      const bool endsInCr = data[lineFeed - 1] == '\r';
-      const std::uint64_t crBit = endsInCr ? lineFeedBit >> 1 : 0;
-      const bool plain = !unusualBefore && (unusual & (lineFeedBit - 1) & ~crBit) == 0;
-      const std::size_t length = lineFeed - lineStart - (endsInCr ? 1 : 0);
-      take.line(HostLine{{data + lineStart, length}, length, size - lineStart, plain});
-      lineStart = lineFeed + 1;
-      unusualBefore = false;
-      unusual &= 0 - (lineFeedBit << 1);
-      lineFeeds &= lineFeeds - 1;
+  constexpr auto Separator = static_cast<std::uint8_t>(LineSeparator);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+  ByteScan<NoLowBytes, LineFeed, CarriageReturn, EndOfText, Separator> stops(bytes + lineStart,
+                                                                             bytes + size);
+  constexpr std::size_t None = SIZE_MAX;
+  std::size_t firstUnusual = None;  // the line's first CR, Ctrl-Z or '|'
+  std::uint64_t emptyLines = 0;     // the run of empty lines not yet handed on
+  for (const std::uint8_t* stop = stops.next(); stop != bytes + size; stop = stops.next()) {
+    const auto at = static_cast<std::size_t>(stop - bytes);
+    if (*stop != LineFeed) {
+      if (firstUnusual == None) firstUnusual = at;
+      continue;
     }
-    // The last byte's CR, if the next block's first byte is its LF.
-    if ((unusual >> 63) != 0 && data[block + 63] == '\r' && block + 64 < size &&
-        data[block + 64] == '\n') {
-      unusual &= ~(std::uint64_t{1} << 63);
+    if (at == lineStart) {
+      // A run of empty lines is counted where it stands, and the walk goes on behind it.
+      const std::size_t runEnd = at + runLength(stop, bytes + size, LineFeed);
+      emptyLines += runEnd - at;
+      lineStart = runEnd;
+      if (runEnd > at + 1) stops = decltype(stops)(bytes + runEnd, bytes + size);
+      continue;
     }
-    unusualBefore |= unusual != 0;
+    if (emptyLines > 0) take.emptyLines(std::exchange(emptyLines, 0));
+    // A CR right in front of the LF is the line's end, not a CR inside it.
+    const bool endsInCr = data[at - 1] == '\r';
+    const bool plain = firstUnusual == None || (endsInCr && firstUnusual == at - 1);
+    const std::size_t length = at - lineStart - (endsInCr ? 1 : 0);
+    take.line(HostLine{{data + lineStart, length}, length, size - lineStart, plain});
+    lineStart = at + 1;
+    firstUnusual = None;
   }
+  if (emptyLines > 0) take.emptyLines(emptyLines);
   if (lineStart < size) carryLinePart(splitter, piece.substr(lineStart));
 }
 

@@ -73,6 +73,16 @@ TEST(ByteScan, FindsWhatALookAtEachByteFinds) {
   }
 }
 
+TEST(ByteScan, MeasuresARunOfOneByte) {
+  for (std::size_t size = 0; size < 70; ++size) {
+    for (std::size_t run = 0; run <= size; ++run) {
+      std::vector<std::uint8_t> bytes(size, '\n');
+      if (run < size) bytes[run] = '\r';  // the first byte of another kind
+      EXPECT_EQ(runLength(bytes.data(), bytes.data() + size, '\n'), run) << size << " " << run;
+    }
+  }
+}
+
 TEST(ByteScan, XorsEveryByteInPlaceOrIntoAnotherBuffer) {
   for (std::size_t size = 0; size < 70; ++size) {
     std::vector<std::uint8_t> from(size);
