@@ -235,46 +235,20 @@ const std::uint8_t* findByte(const std::uint8_t* from, const std::uint8_t* end, 
       std::memchr(from, byte, static_cast<std::size_t>(end - from)));
 }
 
-// The line ends (CR or LF) of a piece, found 64 bytes at a time and kept as
-// one bit each, so that a line costs a look at the mask rather than a search.
+// The line ends (CR or LF) of a piece, walked front to back by the kernel.
 struct LineEnds {
-  const std::uint8_t* end = nullptr;
-  const std::uint8_t* blockStart = nullptr;  // null: no block is known
-  std::uint64_t mask = 0;                    // bit i: blockStart[i] is a line end
+  LineEnds(const std::uint8_t* from, const std::uint8_t* pieceEnd)
+      : scan(from, pieceEnd), end(pieceEnd), next(scan.next()) {}
+  ByteScan<NoLowBytes, CarriageReturn, LineFeed> scan;
+  const std::uint8_t* end;
+  const std::uint8_t* next;  // the first line end not yet passed, or `end`
 };
-
-std::uint32_t lineEndsIn16(const std::uint8_t* at) {
-  return stopsIn16<NoLowBytes, CarriageReturn, LineFeed>(at);
-}
-
-std::uint64_t lineEndsIn64(const std::uint8_t* at, const std::uint8_t* end) {
-  std::uint8_t block[64];
-  if (end - at < 64) {
-    // Zeros behind the piece's end are no line ends.
-    std::memset(block, 0, sizeof block);
-    std::memcpy(block, at, static_cast<std::size_t>(end - at));
-    at = block;
-  }
-  return std::uint64_t{lineEndsIn16(at)} | std::uint64_t{lineEndsIn16(at + 16)} << 16 |
-         std::uint64_t{lineEndsIn16(at + 32)} << 32 | std::uint64_t{lineEndsIn16(at + 48)} << 48;
-}
 
 // The first CR or LF in [at, ends.end), or null.
 [[gnu::always_inline]] inline const std::uint8_t* nextLineEnd(LineEnds& ends,
                                                               const std::uint8_t* at) {
-  if (at >= ends.end) return nullptr;
-  if (ends.blockStart == nullptr || at < ends.blockStart || at - ends.blockStart >= 64) {
-    ends.blockStart = at;
-    ends.mask = lineEndsIn64(at, ends.end);
-  }
-  std::uint64_t left = ends.mask & (~std::uint64_t{0} << (at - ends.blockStart));
-  while (left == 0) {
-    ends.blockStart += 64;
-    if (ends.blockStart >= ends.end) return nullptr;
-    ends.mask = lineEndsIn64(ends.blockStart, ends.end);
-    left = ends.mask;
-  }
-  return ends.blockStart + std::countr_zero(left);
+  while (ends.next != ends.end && ends.next < at) ends.next = ends.scan.next();
+  return ends.next == ends.end ? nullptr : ends.next;
 }
 
 // Takes the common lines from `at` on, each whole in the piece: cookie text
@@ -375,7 +349,7 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
   }
   const std::uint8_t* nextBar = findByte(at, end, LineSeparator);
   const std::uint8_t* nextNul = findByte(at, end, 0);
-  LineEnds lineEnds{end};
+  LineEnds lineEnds(at, end);
   while (at < end) {
     if (nextBar != nullptr && nextBar < at) nextBar = findByte(at, end, LineSeparator);
     if (nextNul != nullptr && nextNul < at) nextNul = findByte(at, end, 0);
