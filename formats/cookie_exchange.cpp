@@ -33,7 +33,9 @@ void writeCookieText(CookieTextWriter& writer, std::string_view cookieText) {
   const std::uint8_t* const end = text + cookieText.size();
   const std::uint8_t* lineStart = text;
   const auto endLine = [&](const std::uint8_t* lineEnd) {
-    std::memcpy(to, lineStart, static_cast<std::size_t>(lineEnd - lineStart));
+    // An empty text may have no bytes at all to copy from.
+    if (lineEnd > lineStart)
+      std::memcpy(to, lineStart, static_cast<std::size_t>(lineEnd - lineStart));
     to += lineEnd - lineStart;
     *to++ = '\r';
     *to++ = '\n';
