@@ -195,9 +195,7 @@ DosResult openReader(CookieTextReader& reader, std::string_view path) {
   return DosResult::Ok;
 }
 
-// `restrict`: the cookie's bytes are no part of the reader, so a store into
-// them leaves the reader's fields where the compiler keeps them.
-ReadOutcome readCookie(CookieTextReader& __restrict reader, CookieText& __restrict cookie) {
+ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie) {
   cookie.length = 0;
   std::string_view line;
   // Empty lines and description lines, up to the cookie's first line.
