@@ -125,6 +125,27 @@ class ByteScan {
   std::uint32_t found_ = 0;
 };
 
+// The same walk asked for the first stop at or behind a place that only moves
+// on: the stops in front of it are passed over. `end` once there is none.
+template <int Low, std::uint8_t... Set>
+class StopFinder {
+ public:
+  StopFinder() = default;  // over no bytes
+  StopFinder(const std::uint8_t* from, const std::uint8_t* end)
+      : scan_(from, end), end_(end), stop_(scan_.next()) {}
+
+  [[gnu::always_inline]] const std::uint8_t* firstFrom(const std::uint8_t* at) {
+    while (stop_ != end_ && stop_ < at) stop_ = scan_.next();
+    return stop_;
+  }
+  const std::uint8_t* end() const { return end_; }
+
+ private:
+  ByteScan<Low, Set...> scan_;
+  const std::uint8_t* end_ = nullptr;
+  const std::uint8_t* stop_ = nullptr;
+};
+
 // How many bytes from `from` on, up to `end`, are `byte`: the length of a run.
 inline std::size_t runLength(const std::uint8_t* from, const std::uint8_t* end, std::uint8_t byte) {
   const std::uint8_t* at = from;

@@ -51,9 +51,8 @@ struct CookieTextReader {
   std::size_t filled = 0;  // bytes in the buffer
   std::size_t next = 0;    // the next byte to take
   // The control bytes of the buffer (CR, LF and Ctrl-Z among them), walked
-  // front to back; `stop` is the next one not yet passed, or the buffer's end.
-  ByteScan<EndOfText> stops;
-  const std::uint8_t* stop = nullptr;
+  // front to back.
+  StopFinder<EndOfText> stops;
   bool hostEnded = false;  // the file has no bytes beyond the buffer
   bool failed = false;     // a read of the file failed
   DosResult failure = DosResult::Ok;

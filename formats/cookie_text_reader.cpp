@@ -22,18 +22,16 @@ const std::uint8_t* bufferEnd(const CookieTextReader& reader) {
 }
 
 void startScan(CookieTextReader& reader) {
-  reader.stops = ByteScan<EndOfText>(reader.buffer.get(), bufferEnd(reader));
-  reader.stop = reader.stops.next();
+  reader.stops = StopFinder<EndOfText>(reader.buffer.get(), bufferEnd(reader));
 }
 
 // The first line break at or behind `from`, or the buffer's end.
 [[gnu::always_inline]] inline const std::uint8_t* lineBreakFrom(CookieTextReader& reader,
                                                                 const std::uint8_t* from) {
   const std::uint8_t* end = bufferEnd(reader);
-  while (reader.stop != end && (reader.stop < from || !isLineBreak(*reader.stop))) {
-    reader.stop = reader.stops.next();
-  }
-  return reader.stop;
+  const std::uint8_t* stop = reader.stops.firstFrom(from);
+  while (stop != end && !isLineBreak(*stop)) stop = reader.stops.firstFrom(stop + 1);
+  return stop;
 }
 
 // Moves the bytes not yet taken to the buffer's start and reads more of the

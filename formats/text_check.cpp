@@ -236,19 +236,13 @@ const std::uint8_t* findByte(const std::uint8_t* from, const std::uint8_t* end, 
 }
 
 // The line ends (CR or LF) of a piece, walked front to back by the kernel.
-struct LineEnds {
-  LineEnds(const std::uint8_t* from, const std::uint8_t* pieceEnd)
-      : scan(from, pieceEnd), end(pieceEnd), next(scan.next()) {}
-  ByteScan<NoLowBytes, CarriageReturn, LineFeed> scan;
-  const std::uint8_t* end;
-  const std::uint8_t* next;  // the first line end not yet passed, or `end`
-};
+using LineEnds = StopFinder<NoLowBytes, CarriageReturn, LineFeed>;
 
-// The first CR or LF in [at, ends.end), or null.
+// The first CR or LF in [at, the piece's end), or null.
 [[gnu::always_inline]] inline const std::uint8_t* nextLineEnd(LineEnds& ends,
                                                               const std::uint8_t* at) {
-  while (ends.next != ends.end && ends.next < at) ends.next = ends.scan.next();
-  return ends.next == ends.end ? nullptr : ends.next;
+  const std::uint8_t* lineEnd = ends.firstFrom(at);
+  return lineEnd == ends.end() ? nullptr : lineEnd;
 }
 
 // Takes the common lines from `at` on, each whole in the piece: cookie text
