@@ -9,14 +9,32 @@ namespace {
 
 constexpr char Lf = '\n';
 
-// Calls `take` with each line of the cookie text; an empty text is one empty line.
+// Calls `take` with each line of the text, cut at each `LineEnd` (a trailing
+// one makes no line of its own); an empty text is one empty line.
+template <std::uint8_t LineEnd, typename Take>
+void forEachLineEndedBy(std::string_view text, Take& take) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::uint8_t* const end = bytes + text.size();
+  const auto line = [](const std::uint8_t* from, const std::uint8_t* to) {
+    return std::string_view(reinterpret_cast<const char*>(from),
+                            static_cast<std::size_t>(to - from));
+  };
+  const std::uint8_t* lineStart = bytes;
+  ByteScan<NoLowBytes, LineEnd> lineEnds(bytes, end);
+  for (const std::uint8_t* at = lineEnds.next(); at != end; at = lineEnds.next()) {
+    take(line(lineStart, at));
+    lineStart = at + 1;
+  }
+  if (lineStart != end || text.empty()) take(line(lineStart, end));
+}
+
 template <typename Take>
-void forEachLine(std::string_view rest, Take take, char lineEnd = LineSeparator) {
-  do {
-    const std::size_t separator = rest.find(lineEnd);
-    take(rest.substr(0, separator));
-    rest.remove_prefix(separator == std::string_view::npos ? rest.size() : separator + 1);
-  } while (!rest.empty());
+void forEachLine(std::string_view text, Take take, char lineEnd = LineSeparator) {
+  if (lineEnd == Lf) {
+    forEachLineEndedBy<static_cast<std::uint8_t>(Lf)>(text, take);
+  } else {
+    forEachLineEndedBy<static_cast<std::uint8_t>(LineSeparator)>(text, take);
+  }
 }
 
 // The room a cookie text of any length a datafile holds takes as lines: each
@@ -29,24 +47,13 @@ void writeCookieText(CookieTextWriter& writer, std::string_view cookieText) {
   std::uint8_t* const room = outputRoom(writer.output, 2 * cookieText.size() + 4);
   if (room == nullptr) return;  // a write failed: nothing more is written
   std::uint8_t* to = room;
-  const auto* text = reinterpret_cast<const std::uint8_t*>(cookieText.data());
-  const std::uint8_t* const end = text + cookieText.size();
-  const std::uint8_t* lineStart = text;
-  const auto endLine = [&](const std::uint8_t* lineEnd) {
-    // An empty text may have no bytes at all to copy from.
-    if (lineEnd > lineStart)
-      std::memcpy(to, lineStart, static_cast<std::size_t>(lineEnd - lineStart));
-    to += lineEnd - lineStart;
+  // A text ending in a separator has its last line ended; any other gets an end.
+  forEachLine(cookieText, [&](std::string_view line) {
+    if (!line.empty()) std::memcpy(to, line.data(), line.size());
+    to += line.size();
     *to++ = '\r';
     *to++ = '\n';
-  };
-  ByteScan<NoLowBytes, static_cast<std::uint8_t>(LineSeparator)> separators(text, end);
-  for (const std::uint8_t* at = separators.next(); at != end; at = separators.next()) {
-    endLine(at);
-    lineStart = at + 1;
-  }
-  // A text ending in a separator has its last line ended; any other gets an end.
-  if (cookieText.empty() || cookieText.back() != LineSeparator) endLine(end);
+  });
   *to++ = '\r';
   *to++ = '\n';
   addToOutput(writer.output, static_cast<std::size_t>(to - room));
