@@ -139,8 +139,9 @@ TEST(ReaderScan, LineEndsAndCtrlZAtTheEdgeCountLinesRight) {
 }
 
 TEST(ReaderScan, LineEndsAtEveryPlaceOfAScanBlock) {
-  // The scan takes 64 bytes at a time: each line end at each place of a block,
-  // lines across one, two or more blocks, and lines around 255 characters.
+  // The kernel looks at 32 bytes a step: each line end at each place of 64
+  // bytes (two steps), lines across one, two or more of them, and lines around
+  // 255 characters.
   // One file for each start and line end holds a line of every length; a
   // Ctrl-Z ends its file, so it comes once a file.
   const char* const ends[] = {"\r\n", "\r", "\n", "\r\r\n", "\n\r"};

@@ -255,8 +255,8 @@ TEST(HostTextImport, StreamedInPiecesItKeepsAndLeavesOutWhatTheRulesSay) {
   }
 }
 
-// Places where 64 bytes looked at together meet a line end, fed whole and in
-// pieces that cut them again.
+// Places where the kernel's steps (32 bytes; 64 is two of them) meet a line
+// end, fed whole and in pieces that cut them again.
 TEST(HostTextImport, LineEndsAtTheEdgesOfWhatIsLookedAtTogether) {
   const std::string x62(62, 'x');
   const std::string x63(63, 'x');
