@@ -101,6 +101,28 @@ class ByteScan {
     return at;
   }
 
+  // The next stop at or behind `at`, or `end`: those in front of it are passed
+  // over at once. `at` lies behind every stop given so far.
+  [[gnu::always_inline]] const std::uint8_t* nextFrom(const std::uint8_t* at) {
+    const auto offset = static_cast<std::size_t>(at - bytes_);
+    if (offset - chunk_ < Step) {
+      found_ &= ~std::uint32_t{0} << (offset - chunk_);
+    } else if (offset < size_) {
+      // Beyond the 32 bytes in hand (the text is longer than 32 then): the
+      // walk goes on from `at`.
+      chunk_ = offset;
+      if (chunk_ + Step <= size_) {
+        found_ = stopsIn32(bytes_ + chunk_);
+      } else {
+        found_ = stopsIn32(bytes_ + size_ - Step) >> (Step - (size_ - chunk_));
+      }
+    } else {
+      chunk_ = size_;
+      found_ = 0;
+    }
+    return next();
+  }
+
  private:
   static constexpr std::size_t Step = 32;
 
@@ -135,7 +157,7 @@ class StopFinder {
       : scan_(from, end), end_(end), stop_(scan_.next()) {}
 
   [[gnu::always_inline]] const std::uint8_t* firstFrom(const std::uint8_t* at) {
-    while (stop_ != end_ && stop_ < at) stop_ = scan_.next();
+    if (stop_ < at) stop_ = scan_.nextFrom(at);
     return stop_;
   }
   const std::uint8_t* end() const { return end_; }

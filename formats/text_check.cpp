@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "formats/byte_scan.h"
 #include "formats/cookie_text.h"
@@ -11,19 +12,25 @@
 
 namespace tin {
 
+// What the check knows of a line, from the bytes read of it so far.
+struct LineFacts {
+  std::uint64_t length = 0;
+  std::int16_t first = -1;  // its first byte, if any
+  bool hasBar = false;      // a '|' among its first 255 characters
+  bool hasNul = false;
+  bool blank = true;  // only blanks and tabs so far
+};
+
 struct TextReading {
-  std::uint64_t offset = 0;  // bytes fed so far
-  std::uint64_t line = 1;    // the line being read
-  std::uint64_t lineLength = 0;
-  std::string lineHead;  // the first characters of the line being read (for '%' and descriptions)
-  bool lineHasBar = false;     // a '|' among the line's first 255 characters
-  bool lineBlank = true;       // the line holds only blanks and tabs so far
+  std::uint64_t offset = 0;    // bytes fed so far
+  std::uint64_t line = 1;      // the line being read
+  LineFacts carried;           // the line that the last piece's end cut, as far as it went
+  std::string lineHead;        // the first characters of the line being read, if it begins with '%'
   bool pendingCr = false;      // the last piece ended with a CR: an LF next belongs to it
   bool lastEndLoneCr = false;  // the line before the one being read ended with a CR alone
   bool bomPossible = true;
-  bool bom = false;    // the file starts with a UTF-8 byte-order mark
-  int afterBom = -1;   // the byte behind it, if any
-  int lineFirst = -1;  // the first byte of the line being read, if any
+  bool bom = false;   // the file starts with a UTF-8 byte-order mark
+  int afterBom = -1;  // the byte behind it, if any
   bool inCookie = false;
   std::uint64_t cookieLength = 0;
   std::uint64_t cookieFirstLine = 0;
@@ -43,7 +50,6 @@ struct TextReading {
   std::uint64_t lastDescriptionLength = 0;  // characters behind the '%', as they stand in the file
   std::uint64_t endOfTextAt = 0;            // byte offset of the Ctrl-Z, valid once ended
   std::uint64_t endOfTextLine = 0;
-  bool lineHasNul = false;
   bool lastLineEmpty = false;              // the line ended last was empty
   std::uint64_t percentLineBefore = 0;     // a description line behind a cookie, just read
   bool lastLineInCookie = false;           // the line ended last was cookie text
@@ -111,16 +117,37 @@ void takeDescriptionLine(TextCheck& check, std::uint64_t length) {
   reading.lastDescriptionLine = reading.line;
   reading.lastDescriptionLength = length - 1;
   check.description = reading.lineHead.substr(1, DescriptionCapacity);
+  reading.lineHead.clear();
 }
 
-void takeCookieLine(TextCheck& check, std::uint64_t length) {
+// Whether a line may bring a finding of its own: the others only count.
+bool mayBeQuestioned(LineFacts line) {
+  return (line.length >= LineCapacity) | (line.first == '%') | (line.first == ' ') |
+         (line.first == '\t') | line.hasBar | line.hasNul;
+}
+
+// The findings that a line brings and those that the lines in front of it
+// left pending, which the line decides. Called only where there may be one.
+[[gnu::noinline]] void judgeLine(TextCheck& check, LineFacts line) {
   TextReading& reading = *check.reading;
-  const std::uint64_t kept = std::min<std::uint64_t>(length, LineCapacity);
-  if (!reading.inCookie) {
-    reading.inCookie = true;
-    reading.cookieFirstLine = reading.line;
-    reading.cookieLength = 0;
-  } else {
+  const std::uint64_t length = line.length;
+  // A doubled line end inside a cookie splits it where a line follows.
+  if (reading.doubledLineEndBefore != 0 && length > 0 && reading.doubledLineEnds++ == 0) {
+    reading.firstDoubledLineEnd = reading.doubledLineEndBefore;
+  }
+  if (reading.percentLineBefore != 0 && length > 0 && line.first != '%') {
+    addFinding(check, reading.percentLineBefore, TextProblem::PercentFirstLine,
+               "line beginning with '%' where a cookie starts: TinFill takes it for the "
+               "description, not for the cookie's first line");
+  }
+  reading.percentLineCleared = length == 0 ? reading.percentLineBefore : 0;
+  reading.doubledLineEndBefore = 0;
+  reading.percentLineBefore = 0;
+  if (line.hasNul && reading.nulLines++ == 0) reading.firstNulLine = reading.line;
+  const bool cookieLine = length > 0 && (reading.inCookie || line.first != '%');
+  if (!cookieLine) return;
+  if (line.first == '%') reading.lineHead.clear();  // kept for a description only
+  if (reading.inCookie) {
     if (reading.fullLineBefore != 0) {
       addFinding(check, reading.fullLineBefore, TextProblem::FullLineJoined,
                  "line of 255 characters: the datafile holds no line break behind it, so the "
@@ -131,69 +158,65 @@ void takeCookieLine(TextCheck& check, std::uint64_t length) {
                  "joins the line before it, which TinFill cuts at 255 characters: the datafile "
                  "holds no line break between them");
     }
-    if (length == 1 && reading.lineFirst == '%') {
+    if (length == 1 && line.first == '%') {
       if (reading.percentLines++ == 0) reading.firstPercentLine = reading.line;
     }
   }
+  reading.fullLineBefore = 0;  // the line sets them anew
+  reading.cutLineBefore = 0;
   if (length > LineCapacity) {
     addFinding(check, reading.line, TextProblem::LongLine,
                "line of " + std::to_string(length) + " characters: TinFill keeps the first 255");
   }
-  if (reading.lineHasBar) {
+  if (line.hasBar) {
     addFinding(check, reading.line, TextProblem::BarInLine,
                "'|' inside the line: it becomes a line break when the datafile is turned back "
                "into text");
   }
   // One blank alone is how import keeps an empty line inside a cookie.
-  if (reading.lineBlank && !(length == 1 && reading.lineFirst == ' ')) {
+  if (line.blank && !(length == 1 && line.first == ' ')) {
     addFinding(check, reading.line, TextProblem::BlankLine,
                "line of blanks only: TinFill takes it for cookie text, not for an empty line "
                "that separates cookies");
   }
-  reading.cookieLength += kept + (kept < LineCapacity ? 1 : 0);
-  reading.fullLineBefore = length == LineCapacity ? reading.line : 0;
-  reading.cutLineBefore = length > LineCapacity ? reading.line : 0;
 }
 
 // A whole line has been read (its line end, if any, is not part of it).
-void endLine(TextCheck& check) {
-  TextReading& reading = *check.reading;
-  const std::uint64_t length = reading.lineLength;
-  // A doubled line end inside a cookie splits it where a line follows.
-  if (reading.doubledLineEndBefore != 0 && length > 0 && reading.doubledLineEnds++ == 0) {
-    reading.firstDoubledLineEnd = reading.doubledLineEndBefore;
+[[gnu::always_inline]] inline void endLine(TextCheck& check, TextReading& reading, LineFacts line) {
+  const std::uint64_t pending = reading.doubledLineEndBefore | reading.percentLineBefore |
+                                reading.fullLineBefore | reading.cutLineBefore;
+  if (pending != 0 || mayBeQuestioned(line)) {
+    judgeLine(check, line);
+  } else {
+    reading.percentLineCleared = 0;
   }
-  reading.doubledLineEndBefore = 0;
-  if (reading.percentLineBefore != 0 && length > 0 && reading.lineFirst != '%') {
-    addFinding(check, reading.percentLineBefore, TextProblem::PercentFirstLine,
-               "line beginning with '%' where a cookie starts: TinFill takes it for the "
-               "description, not for the cookie's first line");
-  }
-  reading.percentLineCleared = length == 0 ? reading.percentLineBefore : 0;
-  reading.percentLineBefore = 0;
+  const std::uint64_t length = line.length;
   if (length == 0) {
     if (reading.inCookie) endCookie(check);
-  } else if (!reading.inCookie && reading.lineFirst == '%') {
+  } else if (!reading.inCookie && line.first == '%') {
     takeDescriptionLine(check, length);
   } else {
-    takeCookieLine(check, length);
+    if (!reading.inCookie) {
+      reading.inCookie = true;
+      reading.cookieFirstLine = reading.line;
+      reading.cookieLength = 0;
+    }
+    if (length < LineCapacity) {
+      reading.cookieLength += length + 1;  // the line and its separator
+    } else {
+      // The datafile keeps 255 characters and no line break behind them.
+      reading.cookieLength += LineCapacity;
+      (length == LineCapacity ? reading.fullLineBefore : reading.cutLineBefore) = reading.line;
+    }
   }
-  if (reading.lineHasNul && reading.nulLines++ == 0) reading.firstNulLine = reading.line;
   reading.lineBeforeLastInCookie = reading.lastLineInCookie;
   reading.lastLineInCookie = length > 0 && reading.inCookie;
   reading.lastLineEmpty = length == 0;
-  reading.lineLength = 0;
-  reading.lineHead.clear();
-  reading.lineFirst = -1;
-  reading.lineHasBar = false;
-  reading.lineHasNul = false;
-  reading.lineBlank = true;
   ++reading.line;
 }
 
 // The line just ended had CR LF for its end, or a CR alone.
-void endedWithCrLf(TextCheck& check) {
-  TextReading& reading = *check.reading;
+[[gnu::always_inline]] inline void endedWithCrLf(TextReading& reading) {
   // CR CR LF: a file whose CR LF line ends were converted once more.
   if (reading.lastLineEmpty && reading.lastEndLoneCr && reading.lineBeforeLastInCookie) {
     reading.doubledLineEndBefore = reading.line - 2;
@@ -205,119 +228,48 @@ void endedWithCrLf(TextCheck& check) {
   reading.lastEndLoneCr = false;
 }
 
-// Bytes of the line being read, none of them a CR, LF or Ctrl-Z. `nextBar` and
-// `nextNul` are the first '|' and NUL of the piece at or behind `begin` (or
-// null), found once for many lines: most files hold none.
-void takeLineBytes(TextCheck& check, const std::uint8_t* begin, const std::uint8_t* end,
-                   const std::uint8_t* nextBar, const std::uint8_t* nextNul) {
-  TextReading& reading = *check.reading;
-  if (begin == end) return;
-  const auto count = static_cast<std::size_t>(end - begin);
-  if (reading.lineLength == 0) reading.lineFirst = begin[0];
-  if (reading.lineFirst == '%' && reading.lineHead.size() <= DescriptionCapacity) {
-    const std::size_t wanted = DescriptionCapacity + 1 - reading.lineHead.size();
-    reading.lineHead.append(reinterpret_cast<const char*>(begin), std::min(wanted, count));
-  }
-  // A '|' in the part of the line that the cut drops never reaches the datafile.
-  if (nextBar != nullptr && nextBar < end && reading.lineLength < LineCapacity &&
-      static_cast<std::uint64_t>(nextBar - begin) < LineCapacity - reading.lineLength) {
-    reading.lineHasBar = true;
-  }
-  if (nextNul != nullptr && nextNul < end) reading.lineHasNul = true;
-  for (const std::uint8_t* at = begin; reading.lineBlank && at < end; ++at) {
-    reading.lineBlank = *at == ' ' || *at == '\t';
-  }
-  reading.lineLength += count;
+// The first characters of a line that begins with '%': a description needs them.
+[[gnu::noinline]] void keepLineHead(std::string& head, const std::uint8_t* begin,
+                                    std::size_t count) {
+  if (head.size() > DescriptionCapacity) return;
+  const std::size_t wanted = DescriptionCapacity + 1 - head.size();
+  head.append(reinterpret_cast<const char*>(begin), std::min(wanted, count));
 }
 
-const std::uint8_t* findByte(const std::uint8_t* from, const std::uint8_t* end, std::uint8_t byte) {
-  return static_cast<const std::uint8_t*>(
-      std::memchr(from, byte, static_cast<std::size_t>(end - from)));
+// Bytes of the line being read, none of them a CR, LF or Ctrl-Z. `nextBar` and
+// `nextNul` are the first '|' and NUL of the piece at or behind `begin` (or
+// the piece's end), found once for many lines: most files hold none.
+[[gnu::always_inline]] inline void addLineBytes(TextReading& reading, LineFacts& line,
+                                                const std::uint8_t* begin, const std::uint8_t* end,
+                                                const std::uint8_t* nextBar,
+                                                const std::uint8_t* nextNul) {
+  if (begin == end) return;
+  const auto count = static_cast<std::size_t>(end - begin);
+  if (line.length == 0) {
+    line.first = begin[0];
+    line.blank = line.first == ' ' || line.first == '\t';
+  }
+  if (line.first == '%') keepLineHead(reading.lineHead, begin, count);
+  // A '|' in the part of the line that the cut drops never reaches the datafile.
+  if (nextBar < end && line.length < LineCapacity &&
+      static_cast<std::uint64_t>(nextBar - begin) < LineCapacity - line.length) {
+    line.hasBar = true;
+  }
+  if (nextNul < end) line.hasNul = true;
+  for (const std::uint8_t* at = begin; line.blank && at < end; ++at) {
+    if (*at != ' ' && *at != '\t') line.blank = false;
+  }
+  line.length += count;
+}
+
+// The first `byte` in [from, end), or end.
+const std::uint8_t* firstOf(const std::uint8_t* from, const std::uint8_t* end, std::uint8_t byte) {
+  const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
+  return found != nullptr ? static_cast<const std::uint8_t*>(found) : end;
 }
 
 // The line ends (CR or LF) of a piece, walked front to back by the kernel.
 using LineEnds = StopFinder<NoLowBytes, CarriageReturn, LineFeed>;
-
-// The first CR or LF in [at, the piece's end), or null.
-[[gnu::always_inline]] inline const std::uint8_t* nextLineEnd(LineEnds& ends,
-                                                              const std::uint8_t* at) {
-  const std::uint8_t* lineEnd = ends.firstFrom(at);
-  return lineEnd == ends.end() ? nullptr : lineEnd;
-}
-
-// Takes the common lines from `at` on, each whole in the piece: cookie text
-// of 1 to 254 characters that begins with no '%' or blank and holds no '|' or
-// NUL (none lies before `clear`), and the empty lines between cookies, ended by
-// LF or CR LF, with no finding pending from the lines before. Such a line changes only the cookie's
-// length, ends a cookie, and the memory of the lines before it, kept in locals here (a store
-// through the check could change the bytes, for all the compiler knows). Anything else takes the
-// long way through takeLineBytes and endLine. Returns the first line not taken.
-const std::uint8_t* takePlainCookieLines(TextCheck& check, LineEnds& ends, const std::uint8_t* at,
-                                         const std::uint8_t* end, const std::uint8_t* clear) {
-  TextReading& reading = *check.reading;
-  if (reading.lineLength != 0 || reading.doubledLineEndBefore != 0 ||
-      reading.percentLineBefore != 0 || reading.fullLineBefore != 0 || reading.cutLineBefore != 0) {
-    return at;
-  }
-  const std::uint8_t* const start = at;
-  LineEnds found = ends;
-  std::uint64_t line = reading.line;
-  std::uint64_t cookieLength = reading.cookieLength;
-  std::uint64_t cookieFirstLine = reading.cookieFirstLine;
-  bool inCookie = reading.inCookie;
-  bool lastLineInCookie = reading.lastLineInCookie;
-  bool lineBeforeLastInCookie = reading.lineBeforeLastInCookie;
-  bool lastLineEmpty = reading.lastLineEmpty;
-  for (;;) {
-    const std::uint8_t* lineEnd = nextLineEnd(found, at);
-    if (lineEnd == nullptr || lineEnd >= clear) break;
-    const auto length = static_cast<std::size_t>(lineEnd - at);
-    if (length >= LineCapacity) break;
-    // An empty line only behind a line taken here, whose end was no lone CR.
-    if (length == 0 && at == start) break;
-    if (length > 0 && (*at == '%' || *at == ' ' || *at == '\t')) break;
-    const std::uint8_t* next = lineEnd + 1;
-    if (*lineEnd != LineFeed) {
-      if (next == end || *next != LineFeed) break;
-      ++next;
-    }
-    if (length == 0) {
-      if (inCookie) {
-        reading.cookieLength = cookieLength;
-        reading.cookieFirstLine = cookieFirstLine;
-        endCookie(check);
-        inCookie = false;
-      }
-      lineBeforeLastInCookie = lastLineInCookie;
-      lastLineInCookie = false;
-      lastLineEmpty = true;
-    } else {
-      if (!inCookie) {
-        inCookie = true;
-        cookieFirstLine = line;
-        cookieLength = 0;
-      }
-      cookieLength += length + 1;
-      lineBeforeLastInCookie = lastLineInCookie;
-      lastLineInCookie = true;
-      lastLineEmpty = false;
-    }
-    ++line;
-    at = next;
-  }
-  ends = found;
-  if (at == start) return at;
-  reading.line = line;
-  reading.cookieLength = cookieLength;
-  reading.cookieFirstLine = cookieFirstLine;
-  reading.inCookie = inCookie;
-  reading.lastLineInCookie = lastLineInCookie;
-  reading.lineBeforeLastInCookie = lineBeforeLastInCookie;
-  reading.percentLineCleared = 0;
-  reading.lastLineEmpty = lastLineEmpty;
-  reading.lastEndLoneCr = false;
-  return at;
-}
 
 }  // namespace
 
@@ -326,7 +278,7 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
   if (check.ended || count == 0) return;
   if (reading.bomPossible) watchByteOrderMark(check, bytes, count);
   const std::uint8_t* end = bytes + count;
-  if (const std::uint8_t* found = findByte(bytes, end, EndOfText)) {
+  if (const std::uint8_t* found = firstOf(bytes, end, EndOfText); found != end) {
     end = found;
     check.ended = true;
     reading.endOfTextAt = reading.offset + static_cast<std::uint64_t>(end - bytes);
@@ -336,29 +288,26 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
     reading.pendingCr = false;
     if (at < end && *at == LineFeed) {
       ++at;
-      endedWithCrLf(check);
+      endedWithCrLf(reading);
     } else {
       reading.lastEndLoneCr = true;
     }
   }
-  const std::uint8_t* nextBar = findByte(at, end, LineSeparator);
-  const std::uint8_t* nextNul = findByte(at, end, 0);
+  const std::uint8_t* nextBar = firstOf(at, end, LineSeparator);
+  const std::uint8_t* nextNul = firstOf(at, end, 0);
   LineEnds lineEnds(at, end);
+  LineFacts line = std::exchange(reading.carried, LineFacts{});  // what the last piece cut
   while (at < end) {
-    if (nextBar != nullptr && nextBar < at) nextBar = findByte(at, end, LineSeparator);
-    if (nextNul != nullptr && nextNul < at) nextNul = findByte(at, end, 0);
-    const std::uint8_t* clear = end;
-    if (nextBar != nullptr) clear = nextBar;
-    if (nextNul != nullptr && nextNul < clear) clear = nextNul;
-    at = takePlainCookieLines(check, lineEnds, at, end, clear);
-    if (at == end) break;
-    const std::uint8_t* lineEnd = nextLineEnd(lineEnds, at);
-    if (lineEnd == nullptr) {
-      takeLineBytes(check, at, end, nextBar, nextNul);
+    if (nextBar < at) nextBar = firstOf(at, end, LineSeparator);
+    if (nextNul < at) nextNul = firstOf(at, end, 0);
+    const std::uint8_t* lineEnd = lineEnds.firstFrom(at);
+    if (lineEnd == end) {
+      addLineBytes(reading, line, at, end, nextBar, nextNul);
       break;
     }
-    takeLineBytes(check, at, lineEnd, nextBar, nextNul);
-    endLine(check);
+    addLineBytes(reading, line, at, lineEnd, nextBar, nextNul);
+    endLine(check, reading, line);
+    line = LineFacts{};
     at = lineEnd + 1;
     if (*lineEnd == LineFeed) {
       reading.lastEndLoneCr = false;
@@ -367,11 +316,12 @@ void checkTextBytes(TextCheck& check, const std::uint8_t* bytes, std::size_t cou
       if (check.ended) reading.lastEndLoneCr = true;
     } else if (*at == LineFeed) {
       ++at;
-      endedWithCrLf(check);
+      endedWithCrLf(reading);
     } else {
       reading.lastEndLoneCr = true;
     }
   }
+  reading.carried = line;
   if (check.ended) reading.endOfTextLine = reading.line;
   reading.offset += count;
 }
@@ -380,7 +330,8 @@ void finishTextCheck(TextCheck& check, std::uint64_t fileSize) {
   TextReading& reading = *check.reading;
   // A pipe tells no size; the bytes fed already are there for certain.
   fileSize = std::max(fileSize, reading.offset);
-  if (reading.lineLength > 0) endLine(check);
+  if (reading.carried.length > 0)
+    endLine(check, reading, std::exchange(reading.carried, LineFacts{}));
   if (reading.inCookie) endCookie(check);
   if (reading.bom) {
     std::string message =

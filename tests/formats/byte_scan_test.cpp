@@ -73,6 +73,32 @@ TEST(ByteScan, FindsWhatALookAtEachByteFinds) {
   }
 }
 
+// A finder asked from places that move on by steps of every size, small
+// ones and jumps past many stops, gives the first stop at or behind each place
+// that a look at each byte gives.
+TEST(ByteScan, FindsTheFirstStopFromAPlaceThatMovesOn) {
+  std::mt19937 random(20261231);
+  const std::uint8_t alphabet[] = {13, 10, 'a', ' ', 0xFF};
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t size = random() % 140;
+    std::vector<std::uint8_t> bytes(size);
+    const unsigned density = 1 + random() % 8;
+    for (std::uint8_t& byte : bytes) {
+      byte = random() % density == 0 ? alphabet[random() % 2] : alphabet[2 + random() % 3];
+    }
+    const std::uint8_t* end = bytes.data() + size;
+    StopFinder<NoLowBytes, 13, 10> finder(bytes.data(), end);
+    const unsigned reach = 1 + random() % 70;
+    for (std::size_t at = 0; at <= size; at += random() % reach) {
+      std::size_t expected = at;
+      while (expected < size && bytes[expected] != 13 && bytes[expected] != 10) ++expected;
+      ASSERT_EQ(finder.firstFrom(bytes.data() + at) - bytes.data(), expected)
+          << "size " << size << ", from " << at;
+      if (random() % 3 == 0) at = expected + 1;  // as a reader goes on behind the stop
+    }
+  }
+}
+
 TEST(ByteScan, MeasuresARunOfOneByte) {
   for (std::size_t size = 0; size < 70; ++size) {
     for (std::size_t run = 0; run <= size; ++run) {
