@@ -142,7 +142,7 @@ void setReason(HostTextImport& importer, std::uint64_t line, std::string_view re
 
 // The lines are stored only while the cookie may still be kept, and then it
 // is never longer than a cookie: its length is counted before.
-void storeLine(HostTextImport& importer, const HostLine& line) {
+[[gnu::always_inline]] inline void storeLine(HostTextImport& importer, const HostLine& line) {
   if (importer.reasonLine != 0 || importer.textLength > MaxCookieBodySize) return;
   if (!importer.lines) importer.lines = std::make_unique_for_overwrite<char[]>(LinesRoom);
   appendLine(importer, line);
@@ -185,29 +185,26 @@ void endCookie(HostTextImport& importer) {
   importer.fullLine = 0;
   importer.fullLineReason.clear();
   importer.linesUsed = 0;
-  importer.quick = false;
 }
 
-void takeNonEmptyLine(HostTextImport& importer, const HostLine& line) {
-  if (importer.firstLine == 0) {
-    importer.firstLine = importer.line;
-    if (line.head.front() == '%') {
-      setReason(importer, importer.line,
-                "its first line begins with '%', so it would be taken for a description");
-    }
-  } else {
-    // Empty lines inside the cookie stay: one blank keeps the place of each.
-    for (; importer.pendingEmpty > 0; --importer.pendingEmpty) {
-      importer.blanked = true;
-      importer.textLength += BlankLine.size() + 1;
-      storeLine(importer, HostLine{BlankLine, BlankLine.size(), BlankLine.size(), true});
-    }
-    if (importer.fullLine != 0) {
-      setReason(importer, importer.fullLine,
-                "a line of 255 characters with more behind it; the datafile would join them");
-    }
+// What the lines in front of a cookie's line leave to it: the empty lines
+// inside the cookie stay (one blank keeps the place of each), and a line of
+// 255 characters with this one behind it is joined to it by the datafile.
+[[gnu::noinline]] void takeLinesBefore(HostTextImport& importer) {
+  for (; importer.pendingEmpty > 0; --importer.pendingEmpty) {
+    importer.blanked = true;
+    importer.textLength += BlankLine.size() + 1;
+    storeLine(importer, HostLine{BlankLine, BlankLine.size(), BlankLine.size(), true});
   }
-  importer.fullLine = 0;
+  if (importer.fullLine != 0) {
+    setReason(importer, importer.fullLine,
+              "a line of 255 characters with more behind it; the datafile would join them");
+    importer.fullLine = 0;
+  }
+}
+
+// A line that may leave its cookie out, or keep it only if nothing follows.
+[[gnu::noinline]] void judgeLine(HostTextImport& importer, const HostLine& line) {
   if (line.length > LineCapacity) {
     setReason(importer, importer.line,
               "a line of " + std::to_string(line.length) + " characters; the format holds 255");
@@ -218,18 +215,30 @@ void takeNonEmptyLine(HostTextImport& importer, const HostLine& line) {
   } else if (const std::string_view reason = leaveOutOnlyFor(line); !reason.empty()) {
     setReason(importer, importer.line, reason);
   }
+}
+
+[[gnu::always_inline]] inline void takeNonEmptyLine(HostTextImport& importer,
+                                                    const HostLine& line) {
+  if (importer.firstLine == 0) {
+    importer.firstLine = importer.line;
+    if (line.head.front() == '%') {
+      setReason(importer, importer.line,
+                "its first line begins with '%', so it would be taken for a description");
+    }
+  } else if ((importer.pendingEmpty | importer.fullLine) != 0) {
+    takeLinesBefore(importer);
+  }
+  if (line.length >= LineCapacity || !line.plain || (line.length == 1 && line.head[0] == '%')) {
+    judgeLine(importer, line);
+  }
   // A line shorter than a line can hold is ended by a separator in the cookie.
   importer.textLength += line.length + (line.length < LineCapacity ? 1 : 0);
   storeLine(importer, line);
 }
 
-void updateQuick(HostTextImport& importer) {
-  importer.quick = importer.firstLine != 0 && importer.pendingEmpty == 0 &&
-                   importer.fullLine == 0 && importer.reasonLine == 0;
-}
-
-// Every other line: the rules in full.
-[[gnu::noinline]] void takeOtherLine(HostTextImport& importer, const HostLine& line) {
+// Each line of the file.
+[[gnu::always_inline]] inline void takeLine(HostTextImport& importer, const HostLine& line) {
+  ++importer.line;
   if (importer.skipsDescription && !importer.pastDescription) {
     if (line.length == 0 || line.head[0] == '%') return;
     importer.pastDescription = true;
@@ -238,43 +247,14 @@ void updateQuick(HostTextImport& importer) {
       importer.fortune ? line.length == 1 && line.head[0] == '%' : line.length == 0;
   if (separates) {
     endCookie(importer);
-  } else if (line.length > 0) {
-    importer.started = true;
-    takeNonEmptyLine(importer, line);
-  } else {
-    importer.started = true;
-    ++(importer.firstLine == 0 ? importer.leadingEmpty : importer.pendingEmpty);
-  }
-  updateQuick(importer);
-}
-
-// Most lines are a plain line inside a cookie that nothing in front of it
-// makes a question of, the first line of such a cookie, or a fortune file's
-// separator: they are taken here, without a call.
-[[gnu::always_inline]] inline void takeLine(HostTextImport& importer, const HostLine& line) {
-  ++importer.line;
-  if (line.plain && line.length - 1 < LineCapacity - 1 && line.head[0] != '%') {
-    if (importer.quick) {
-      importer.textLength += line.length + 1;
-      if (importer.textLength <= MaxCookieBodySize) appendLine(importer, line);
-      return;
-    }
-    // Nothing can be found against a cookie before its first line.
-    if (importer.firstLine == 0 && (!importer.skipsDescription || importer.pastDescription) &&
-        importer.lines) {
-      importer.started = true;
-      importer.firstLine = importer.line;
-      importer.textLength += line.length + 1;
-      appendLine(importer, line);
-      importer.quick = true;
-      return;
-    }
-  } else if (importer.fortune && !importer.skipsDescription && line.length == 1 &&
-             line.head[0] == '%') {
-    endCookie(importer);
     return;
   }
-  takeOtherLine(importer, line);
+  importer.started = true;
+  if (line.length == 0) {
+    ++(importer.firstLine == 0 ? importer.leadingEmpty : importer.pendingEmpty);
+  } else {
+    takeNonEmptyLine(importer, line);
+  }
 }
 
 // The same as `count` calls of takeLine with an empty line.
@@ -287,7 +267,6 @@ void takeEmptyLines(HostTextImport& importer, std::uint64_t count) {
   }
   importer.started = true;
   (importer.firstLine == 0 ? importer.leadingEmpty : importer.pendingEmpty) += count;
-  importer.quick = false;
 }
 
 template <typename Take>
@@ -352,7 +331,7 @@ struct DescriptionTake {
 
 struct ImportTake {
   HostTextImport& importer;
-  void line(const HostLine& line) { takeLine(importer, line); }
+  [[gnu::always_inline]] void line(const HostLine& line) { takeLine(importer, line); }
   void emptyLines(std::uint64_t count) { takeEmptyLines(importer, count); }
 };
 

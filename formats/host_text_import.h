@@ -98,10 +98,6 @@ struct HostTextImport {
   // The cookie being read.
   bool started = false;         // a line of it has been read
   std::uint64_t firstLine = 0;  // its first non-empty line, 0 while it has none
-  // The next line, if plain and short, needs no more than its length counted
-  // and its bytes kept: the cookie has begun, no empty line or line of 255
-  // characters waits behind it, and nothing has been found against it.
-  bool quick = false;
   std::uint64_t leadingEmpty = 0;
   std::uint64_t pendingEmpty = 0;  // empty lines behind its last non-empty line
   bool blanked = false;
