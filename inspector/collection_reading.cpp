@@ -162,43 +162,59 @@ int readDatafile(std::string_view name, const CollectionVisitor& visitor) {
   return exitCode;
 }
 
-int readTextFile(std::string_view name, const CollectionVisitor& visitor) {
+}  // namespace
+
+bool forEachTextCookie(std::string_view name, CookieText& cookie,
+                       const std::function<bool(const CookieText& cookie)>& take,
+                       Description* description) {
   CookieTextReader reader;
+  if (const DosResult opened = openReader(reader, name); opened != DosResult::Ok) {
+    reportProblem(name, openFailure(name, opened));
+    return false;
+  }
+  for (;;) {
+    const ReadOutcome outcome = readCookie(reader, cookie);
+    if (outcome == ReadOutcome::EndOfInput) break;
+    if (outcome == ReadOutcome::ReadFailed) {
+      reportProblem(name, "cannot read: " + describeFailure(reader.failure));
+      (void)closeReader(reader);
+      return false;
+    }
+    if (!take(cookie)) break;
+  }
+  if (description != nullptr) *description = reader.description;
+  (void)closeReader(reader);
+  return true;
+}
+
+namespace {
+
+int readTextFile(std::string_view name, const CollectionVisitor& visitor) {
   auto cookie = std::make_unique<CookieText>();
-  Description description;
-  // A first pass only finds the description: the last description line counts.
-  for (bool firstPass = static_cast<bool>(visitor.description);; firstPass = false) {
-    const DosResult opened = openReader(reader, name);
-    if (opened != DosResult::Ok) {
-      reportProblem(name, openFailure(name, opened));
+  if (visitor.description) {
+    // A first pass only finds the description: the last description line counts.
+    Description description;
+    if (!forEachTextCookie(
+            name, *cookie, [](const CookieText&) { return true; }, &description)) {
       return NotSoundExitCode;
     }
-    if (!firstPass && visitor.description) visitor.description(description.view());
-    int exitCode = SoundExitCode;
-    for (;;) {
-      const ReadOutcome outcome = readCookie(reader, *cookie);
-      if (outcome == ReadOutcome::EndOfInput) break;
-      if (outcome == ReadOutcome::ReadFailed) {
-        reportProblem(name, "cannot read: " + describeFailure(reader.failure));
-        (void)closeReader(reader);
-        return NotSoundExitCode;
-      }
-      if (firstPass) continue;
-      if (isCut(*cookie)) {
-        reportProblemAt(name, cookie->firstLine,
-                        "cookie of " + std::to_string(cookie->length) +
-                            " bytes left out: TinFill refuses cookies over 65535 bytes");
-        exitCode = NotSoundExitCode;
-        if (visitor.leftOut) visitor.leftOut();
-        continue;
-      }
-      visitor.cookie({std::string_view(reinterpret_cast<const char*>(cookie->bytes.data()),
-                                       static_cast<std::size_t>(cookie->length))});
-    }
-    description = reader.description;
-    (void)closeReader(reader);
-    if (!firstPass) return exitCode;
+    visitor.description(description.view());
   }
+  int exitCode = SoundExitCode;
+  const bool read = forEachTextCookie(name, *cookie, [&](const CookieText& text) {
+    if (isCut(text)) {
+      reportProblemAt(name, text.firstLine,
+                      "cookie of " + std::to_string(text.length) +
+                          " bytes left out: TinFill refuses cookies over 65535 bytes");
+      exitCode = NotSoundExitCode;
+      if (visitor.leftOut) visitor.leftOut();
+    } else {
+      visitor.cookie({std::string_view(reinterpret_cast<const char*>(text.bytes.data()),
+                                       static_cast<std::size_t>(text.length))});
+    }
+    return true;
+  });
+  return read ? exitCode : NotSoundExitCode;
 }
 
 // A fortune file has no description.

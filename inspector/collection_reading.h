@@ -41,6 +41,14 @@ struct CollectionVisitor {
 // a failure when anything was reported.
 int readCollection(std::string_view name, const CollectionVisitor& visitor);
 
+// Opens the cookie text file `name` and hands its cookies, read into
+// `cookie`, to `take` in order, up to the first for which it returns false.
+// With `description`, sets it to the last description line read. A failure to
+// open or read is reported under the name: false.
+bool forEachTextCookie(std::string_view name, CookieText& cookie,
+                       const std::function<bool(const CookieText& cookie)>& take,
+                       Description* description = nullptr);
+
 // Hands each cookie of an open datafile whose index entry and body lie whole
 // in the file to `visit`, in index order: its number (1-based), its offset in
 // the data area and its body, unscrambled. With `cutAt`, stops at the first

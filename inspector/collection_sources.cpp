@@ -175,26 +175,17 @@ bool summarizeCollection(std::string_view name, CollectionSummary& summary) {
     summary.description = std::string(header.description.view());
     return true;
   }
-  CookieTextReader reader;
-  if (const DosResult opened = openReader(reader, name); opened != DosResult::Ok) {
-    reportProblem(name, openFailure(name, opened));
-    return false;
-  }
   auto cookie = std::make_unique<CookieText>();
-  summary.count = 0;
-  for (;;) {
-    const ReadOutcome outcome = readCookie(reader, *cookie);
-    if (outcome == ReadOutcome::EndOfInput) break;
-    if (outcome == ReadOutcome::ReadFailed) {
-      reportProblem(name, "cannot read: " + describeFailure(reader.failure));
-      (void)closeReader(reader);
-      return false;
-    }
-    ++summary.count;
-  }
+  std::uint64_t count = 0;
+  Description description;
+  const auto countOne = [&count](const CookieText&) {
+    ++count;
+    return true;
+  };
+  if (!forEachTextCookie(name, *cookie, countOne, &description)) return false;
+  summary.count = count;
   summary.layout = "text";
-  summary.description = std::string(reader.description.view());
-  (void)closeReader(reader);
+  summary.description = std::string(description.view());
   return true;
 }
 

@@ -69,29 +69,13 @@ int showFromDatafile(std::string_view name, std::optional<std::uint64_t> number,
 // Counts the cookies, or finds cookie `number` (counting stops there).
 int readTextCookie(std::string_view name, std::uint64_t number, CookieText& cookie,
                    std::uint64_t& count, bool& found) {
-  CookieTextReader reader;
-  const DosResult opened = openReader(reader, name);
-  if (opened != DosResult::Ok) {
-    reportProblem(name, openFailure(name, opened));
-    return NotSoundExitCode;
-  }
   count = 0;
   found = false;
-  for (;;) {
-    const ReadOutcome outcome = readCookie(reader, cookie);
-    if (outcome == ReadOutcome::EndOfInput) break;
-    if (outcome == ReadOutcome::ReadFailed) {
-      reportProblem(name, "cannot read: " + describeFailure(reader.failure));
-      (void)closeReader(reader);
-      return NotSoundExitCode;
-    }
-    if (++count == number) {
-      found = true;
-      break;
-    }
-  }
-  (void)closeReader(reader);
-  return SoundExitCode;
+  const bool read = forEachTextCookie(name, cookie, [&](const CookieText&) {
+    found = ++count == number;
+    return !found;
+  });
+  return read ? SoundExitCode : NotSoundExitCode;
 }
 
 int showFromTextFile(std::string_view name, std::optional<std::uint64_t> number, std::uint64_t seed,
