@@ -10,6 +10,59 @@
 #include "formats/datafile.h"
 
 namespace tin {
+
+// One line of the host file as the importer sees it: its first characters
+// (all of them up to LineCapacity + 1), its full length, the line end gone.
+struct HostLine {
+  std::string_view head;
+  std::uint64_t length = 0;
+  // Bytes that may be read from head.data() on, at least head.size(): a line
+  // that stands in the piece is copied sixteen bytes at a time.
+  std::size_t readable = 0;
+  // No CR, Ctrl-Z or '|' stands in it, so there is nothing to look for; false
+  // when one may.
+  bool plain = false;
+};
+
+// Cuts the host file into lines at LF (a CR in front of it goes with it),
+// after a leading byte-order mark. Keeps only the head of a long line, and of
+// a line that the pieces cut, between two pieces.
+struct HostLineSplitter {
+  std::uint64_t offset = 0;  // bytes fed so far
+  std::string head;          // the start of the line being read
+  std::uint64_t length = 0;  // its bytes so far
+  bool lastWasCr = false;    // its last byte so far is a CR
+};
+
+struct ImportReading {
+  HostTextImport* owner = nullptr;  // whose rules and counts these are: set for each piece
+  HostLineSplitter splitter;
+  bool pastDescription = false;
+  std::uint64_t line = 0;  // lines read so far
+  // The cookie being read.
+  bool started = false;         // a line of it has been read
+  std::uint64_t firstLine = 0;  // its first non-empty line, 0 while it has none
+  std::uint64_t leadingEmpty = 0;
+  std::uint64_t pendingEmpty = 0;  // empty lines behind its last non-empty line
+  bool blanked = false;
+  std::uint64_t textLength = 0;
+  std::uint64_t reasonLine = 0;  // 0: nothing found against it so far
+  std::string reason;
+  std::uint64_t fullLine = 0;  // its last non-empty line, if that has 255 characters
+  std::string fullLineReason;  // what else is wrong with that line, if anything
+  // Its lines as written, while it may still be kept: never more than twice
+  // what a cookie holds, so the room is taken once.
+  std::unique_ptr<char[]> lines;
+  std::size_t linesUsed = 0;
+};
+
+PercentLineSearch::PercentLineSearch() : splitter(std::make_unique<HostLineSplitter>()) {}
+PercentLineSearch::~PercentLineSearch() = default;
+DescriptionSearch::DescriptionSearch() : splitter(std::make_unique<HostLineSplitter>()) {}
+DescriptionSearch::~DescriptionSearch() = default;
+HostTextImport::HostTextImport() : reading(std::make_unique<ImportReading>()) {}
+HostTextImport::~HostTextImport() = default;
+
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -116,7 +169,7 @@ std::string_view leaveOutOnlyFor(const HostLine& line) {
   return {};
 }
 
-void setReason(HostTextImport& importer, std::uint64_t line, std::string_view reason) {
+void setReason(ImportReading& importer, std::uint64_t line, std::string_view reason) {
   if (importer.reasonLine != 0) return;
   importer.reasonLine = line;
   importer.reason = reason;
@@ -125,7 +178,7 @@ void setReason(HostTextImport& importer, std::uint64_t line, std::string_view re
 // The line and its CR LF, sixteen bytes at a time where bytes behind it can be
 // read: sixty-four at once first, so that most lines take no loop, whose count
 // a processor could not foresee.
-[[gnu::always_inline]] inline void appendLine(HostTextImport& importer, const HostLine& line) {
+[[gnu::always_inline]] inline void appendLine(ImportReading& importer, const HostLine& line) {
   char* to = importer.lines.get() + importer.linesUsed;
   const std::size_t size = line.head.size();
   if (line.readable >= std::max<std::size_t>(64, (size + 15) / 16 * 16)) {
@@ -142,13 +195,13 @@ void setReason(HostTextImport& importer, std::uint64_t line, std::string_view re
 
 // The lines are stored only while the cookie may still be kept, and then it
 // is never longer than a cookie: its length is counted before.
-[[gnu::always_inline]] inline void storeLine(HostTextImport& importer, const HostLine& line) {
+[[gnu::always_inline]] inline void storeLine(ImportReading& importer, const HostLine& line) {
   if (importer.reasonLine != 0 || importer.textLength > MaxCookieBodySize) return;
   if (!importer.lines) importer.lines = std::make_unique_for_overwrite<char[]>(LinesRoom);
   appendLine(importer, line);
 }
 
-void endCookie(HostTextImport& importer) {
+void endCookie(ImportReading& importer) {
   if (!importer.started) return;  // two separators in a row
   if (importer.firstLine != 0) {
     if (importer.fullLine != 0 && !importer.fullLineReason.empty()) {
@@ -159,18 +212,19 @@ void endCookie(HostTextImport& importer) {
                 "its " + std::to_string(importer.textLength) + " bytes; a cookie holds 65535");
     }
     if (importer.reasonLine != 0) {
-      ++importer.cookiesLeftOut;
-      if (importer.leaveOut) importer.leaveOut({importer.reasonLine, importer.reason});
+      ++importer.owner->cookiesLeftOut;
+      if (importer.owner->leaveOut)
+        importer.owner->leaveOut({importer.reasonLine, importer.reason});
     } else {
       // A fortune cookie's empty lines at its start and end separate nothing here.
       if (importer.leadingEmpty > 0 || importer.pendingEmpty > 0)
-        ++importer.cookiesWithEdgeLinesDropped;
-      if (importer.blanked) ++importer.cookiesWithBlankedLines;
-      ++importer.cookiesKept;
-      if (importer.keep) {
+        ++importer.owner->cookiesWithEdgeLinesDropped;
+      if (importer.blanked) ++importer.owner->cookiesWithBlankedLines;
+      ++importer.owner->cookiesKept;
+      if (importer.owner->keep) {
         std::memcpy(importer.lines.get() + importer.linesUsed, LineEnd, sizeof LineEnd);
-        importer.keep({importer.lines.get(), importer.linesUsed + sizeof LineEnd},
-                      importer.firstLine);
+        importer.owner->keep({importer.lines.get(), importer.linesUsed + sizeof LineEnd},
+                             importer.firstLine);
       }
     }
   }
@@ -190,7 +244,7 @@ void endCookie(HostTextImport& importer) {
 // What the lines in front of a cookie's line leave to it: the empty lines
 // inside the cookie stay (one blank keeps the place of each), and a line of
 // 255 characters with this one behind it is joined to it by the datafile.
-[[gnu::noinline]] void takeLinesBefore(HostTextImport& importer) {
+[[gnu::noinline]] void takeLinesBefore(ImportReading& importer) {
   for (; importer.pendingEmpty > 0; --importer.pendingEmpty) {
     importer.blanked = true;
     importer.textLength += BlankLine.size() + 1;
@@ -204,7 +258,7 @@ void endCookie(HostTextImport& importer) {
 }
 
 // A line that may leave its cookie out, or keep it only if nothing follows.
-[[gnu::noinline]] void judgeLine(HostTextImport& importer, const HostLine& line) {
+[[gnu::noinline]] void judgeLine(ImportReading& importer, const HostLine& line) {
   if (line.length > LineCapacity) {
     setReason(importer, importer.line,
               "a line of " + std::to_string(line.length) + " characters; the format holds 255");
@@ -217,8 +271,7 @@ void endCookie(HostTextImport& importer) {
   }
 }
 
-[[gnu::always_inline]] inline void takeNonEmptyLine(HostTextImport& importer,
-                                                    const HostLine& line) {
+[[gnu::always_inline]] inline void takeNonEmptyLine(ImportReading& importer, const HostLine& line) {
   if (importer.firstLine == 0) {
     importer.firstLine = importer.line;
     if (line.head.front() == '%') {
@@ -237,14 +290,14 @@ void endCookie(HostTextImport& importer) {
 }
 
 // Each line of the file.
-[[gnu::always_inline]] inline void takeLine(HostTextImport& importer, const HostLine& line) {
+[[gnu::always_inline]] inline void takeLine(ImportReading& importer, const HostLine& line) {
   ++importer.line;
-  if (importer.skipsDescription && !importer.pastDescription) {
+  if (importer.owner->skipsDescription && !importer.pastDescription) {
     if (line.length == 0 || line.head[0] == '%') return;
     importer.pastDescription = true;
   }
   const bool separates =
-      importer.fortune ? line.length == 1 && line.head[0] == '%' : line.length == 0;
+      importer.owner->fortune ? line.length == 1 && line.head[0] == '%' : line.length == 0;
   if (separates) {
     endCookie(importer);
     return;
@@ -258,10 +311,10 @@ void endCookie(HostTextImport& importer) {
 }
 
 // The same as `count` calls of takeLine with an empty line.
-void takeEmptyLines(HostTextImport& importer, std::uint64_t count) {
+void takeEmptyLines(ImportReading& importer, std::uint64_t count) {
   importer.line += count;
-  if (importer.skipsDescription && !importer.pastDescription) return;
-  if (!importer.fortune) {
+  if (importer.owner->skipsDescription && !importer.pastDescription) return;
+  if (!importer.owner->fortune) {
     endCookie(importer);  // the first of them ends the cookie; the others end nothing
     return;
   }
@@ -330,7 +383,7 @@ struct DescriptionTake {
 };
 
 struct ImportTake {
-  HostTextImport& importer;
+  ImportReading& importer;
   [[gnu::always_inline]] void line(const HostLine& line) { takeLine(importer, line); }
   void emptyLines(std::uint64_t count) { takeEmptyLines(importer, count); }
 };
@@ -339,33 +392,37 @@ struct ImportTake {
 
 void searchPercentLine(PercentLineSearch& search, std::string_view piece) {
   PercentLineTake take{search};
-  splitLines(search.splitter, piece, take);
+  splitLines(*search.splitter, piece, take);
 }
 
 void finishPercentLineSearch(PercentLineSearch& search) {
   PercentLineTake take{search};
-  finishLines(search.splitter, take);
+  finishLines(*search.splitter, take);
 }
 
 void searchDescription(DescriptionSearch& search, std::string_view piece) {
   DescriptionTake take{search};
-  splitLines(search.splitter, piece, take);
+  splitLines(*search.splitter, piece, take);
 }
 
 void finishDescriptionSearch(DescriptionSearch& search) {
   DescriptionTake take{search};
-  finishLines(search.splitter, take);
+  finishLines(*search.splitter, take);
 }
 
 void importHostBytes(HostTextImport& importer, std::string_view piece) {
-  ImportTake take{importer};
-  splitLines(importer.splitter, piece, take);
+  ImportReading& reading = *importer.reading;
+  reading.owner = &importer;
+  ImportTake take{reading};
+  splitLines(reading.splitter, piece, take);
 }
 
 void finishHostImport(HostTextImport& importer) {
-  ImportTake take{importer};
-  finishLines(importer.splitter, take);
-  endCookie(importer);
+  ImportReading& reading = *importer.reading;
+  reading.owner = &importer;
+  ImportTake take{reading};
+  finishLines(reading.splitter, take);
+  endCookie(reading);
 }
 
 }  // namespace tin
