@@ -8,10 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
-#include "formats/byte_scan.h"
 #include "formats/datafile.h"
 #include "formats/short_string.h"
 #include "platform/buffered_output.h"
@@ -45,26 +45,32 @@ struct CookieText {
 
 inline bool isCut(const CookieText& text) { return text.length > text.bytes.size(); }
 
+// Where a reader's bytes come from: up to `count` of the next bytes into
+// `to`, and in `moved` how many came (none: the end).
+using TextSource =
+    std::function<DosResult(std::uint8_t* to, std::size_t count, std::size_t& moved)>;
+
+// The reader's buffer and its place in it: the reader's own.
+struct TextBuffer;
+
 struct CookieTextReader {
-  File file;
-  std::unique_ptr<std::uint8_t[]> buffer;
-  std::size_t filled = 0;  // bytes in the buffer
-  std::size_t next = 0;    // the next byte to take
-  // The control bytes of the buffer (CR, LF and Ctrl-Z among them), walked
-  // front to back.
-  StopFinder<EndOfText> stops;
-  bool hostEnded = false;  // the file has no bytes beyond the buffer
-  bool failed = false;     // a read of the file failed
-  DosResult failure = DosResult::Ok;
-  std::uint64_t linesRead = 0;
-  Description description;
-  Line line;  // the line being read, kept here so that it is not set up anew for every cookie
+  CookieTextReader();
+  ~CookieTextReader();
+  CookieTextReader(const CookieTextReader&) = delete;
+  CookieTextReader& operator=(const CookieTextReader&) = delete;
+
+  File file;                          // the file openReader opened
+  Description description;            // the last description line read so far
+  DosResult failure = DosResult::Ok;  // why a read failed
+  std::unique_ptr<TextBuffer> buffer;
 };
 
 enum class ReadOutcome : std::uint8_t { Cookie, EndOfInput, ReadFailed };
 
 // Opens the file for reading, at its start, with an empty description.
 DosResult openReader(CookieTextReader& reader, std::string_view path);
+// Reads from `source` from here on, with an empty description.
+void startReader(CookieTextReader& reader, TextSource source);
 // Takes the next cookie, skipping empty lines and description lines (the last
 // description line read is kept in reader.description).
 ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie);

@@ -7,26 +7,48 @@
 // skipped.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "formats/byte_scan.h"
 #include "formats/cookie_text.h"
 
 namespace tin {
+
+struct TextBuffer {
+  TextSource source;
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t filled = 0;  // bytes in the buffer
+  std::size_t next = 0;    // the next byte to take
+  // The control bytes of the buffer (CR, LF and Ctrl-Z among them), walked
+  // front to back.
+  StopFinder<EndOfText> stops;
+  bool sourceEnded = false;  // the source has no bytes beyond the buffer
+  bool failed = false;       // a read of the source failed
+  DosResult failure = DosResult::Ok;
+  std::uint64_t linesRead = 0;
+  Line line;  // a long line's first characters, kept here so that it is not set up anew for every
+              // cookie
+};
+
+CookieTextReader::CookieTextReader() = default;
+CookieTextReader::~CookieTextReader() = default;
+
 namespace {
 
 bool isLineBreak(std::uint8_t byte) {
   return byte == CarriageReturn || byte == LineFeed || byte == EndOfText;
 }
 
-const std::uint8_t* bufferEnd(const CookieTextReader& reader) {
-  return reader.buffer.get() + reader.filled;
+const std::uint8_t* bufferEnd(const TextBuffer& reader) {
+  return reader.bytes.get() + reader.filled;
 }
 
-void startScan(CookieTextReader& reader) {
-  reader.stops = StopFinder<EndOfText>(reader.buffer.get(), bufferEnd(reader));
+void startScan(TextBuffer& reader) {
+  reader.stops = StopFinder<EndOfText>(reader.bytes.get(), bufferEnd(reader));
 }
 
 // The first line break at or behind `from`, or the buffer's end.
-[[gnu::always_inline]] inline const std::uint8_t* lineBreakFrom(CookieTextReader& reader,
+[[gnu::always_inline]] inline const std::uint8_t* lineBreakFrom(TextBuffer& reader,
                                                                 const std::uint8_t* from) {
   const std::uint8_t* end = bufferEnd(reader);
   const std::uint8_t* stop = reader.stops.firstFrom(from);
@@ -35,18 +57,17 @@ void startScan(CookieTextReader& reader) {
 }
 
 // Moves the bytes not yet taken to the buffer's start and reads more of the
-// file behind them. False when nothing more came: the end of the file
-// (reader.hostEnded), or a read that failed (reader.failed).
-bool refill(CookieTextReader& reader) {
+// source behind them. False when nothing more came: the end of the source
+// (reader.sourceEnded), or a read that failed (reader.failed).
+bool refill(TextBuffer& reader) {
   const std::size_t kept = reader.filled - reader.next;
-  std::memmove(reader.buffer.get(), reader.buffer.get() + reader.next, kept);
+  std::memmove(reader.bytes.get(), reader.bytes.get() + reader.next, kept);
   reader.next = 0;
   reader.filled = kept;
   bool more = false;
-  if (!reader.hostEnded && !reader.failed) {
+  if (!reader.sourceEnded && !reader.failed) {
     std::size_t moved = 0;
-    const DosResult result =
-        readFile(reader.file, reader.buffer.get() + kept, TextBufferSize - kept, moved);
+    const DosResult result = reader.source(reader.bytes.get() + kept, TextBufferSize - kept, moved);
     if (result != DosResult::Ok) {
       reader.failed = true;
       reader.failure = result;
@@ -54,46 +75,51 @@ bool refill(CookieTextReader& reader) {
       reader.filled = kept + moved;
       more = true;
     } else {
-      // Nothing came: the end only if the file really ends here, else a read that
-      // failed without saying so, which must not pass for the end of the collection.
-      std::uint64_t position = 0;
-      std::uint64_t size = 0;
-      if (filePosition(reader.file, position) == DosResult::Ok &&
-          fileSize(reader.file, size) == DosResult::Ok && position < size) {
-        reader.failed = true;
-        reader.failure = DosResult::GeneralFailure;
-      } else {
-        reader.hostEnded = true;
-      }
+      reader.sourceEnded = true;
     }
   }
   startScan(reader);
   return more;
 }
 
+// The next bytes of a file. Nothing that comes is the end only if the file
+// really ends here, else a read that failed without saying so, which must not
+// pass for the end of the collection.
+DosResult readFromTextFile(File& file, std::uint8_t* to, std::size_t count, std::size_t& moved) {
+  const DosResult result = readFile(file, to, count, moved);
+  if (result != DosResult::Ok || moved > 0) return result;
+  std::uint64_t position = 0;
+  std::uint64_t size = 0;
+  if (filePosition(file, position) == DosResult::Ok && fileSize(file, size) == DosResult::Ok &&
+      position < size) {
+    return DosResult::GeneralFailure;
+  }
+  return DosResult::Ok;
+}
+
 // Whether the line break at `lineBreak` may yet go on in bytes the buffer does
 // not hold: there is none in the buffer, or a CR at its end may be half of a CR LF.
-[[gnu::always_inline]] inline bool mayGoOn(const CookieTextReader& reader,
+[[gnu::always_inline]] inline bool mayGoOn(const TextBuffer& reader,
                                            const std::uint8_t* lineBreak) {
   const std::uint8_t* end = bufferEnd(reader);
   if (lineBreak + 1 < end) return false;  // the usual case: a line end inside the buffer
-  if (reader.hostEnded || reader.failed) return false;
+  if (reader.sourceEnded || reader.failed) return false;
   return lineBreak == end || *lineBreak == CarriageReturn;
 }
 
 // Takes the line end at `lineBreak`: CR LF, CR or LF. A Ctrl-Z ends the input
 // in front of it: whatever stands behind it is never used.
-[[gnu::always_inline]] inline void passLineBreak(CookieTextReader& reader,
+[[gnu::always_inline]] inline void passLineBreak(TextBuffer& reader,
                                                  const std::uint8_t* lineBreak) {
-  const auto at = static_cast<std::size_t>(lineBreak - reader.buffer.get());
+  const auto at = static_cast<std::size_t>(lineBreak - reader.bytes.get());
   if (*lineBreak == EndOfText) {
     reader.filled = at;
     reader.next = at;
-    reader.hostEnded = true;
+    reader.sourceEnded = true;
     return;
   }
   std::size_t after = at + 1;
-  if (*lineBreak == CarriageReturn && after < reader.filled && reader.buffer[after] == LineFeed) {
+  if (*lineBreak == CarriageReturn && after < reader.filled && reader.bytes[after] == LineFeed) {
     ++after;
   }
   reader.next = after;
@@ -101,13 +127,13 @@ bool refill(CookieTextReader& reader) {
 
 // The line from reader.next on is longer than a line can hold: its first
 // LineCapacity characters, the rest skipped up to its line end.
-[[gnu::noinline]] bool takeLongLine(CookieTextReader& reader, std::string_view& line) {
-  std::memcpy(reader.line.chars.data(), reader.buffer.get() + reader.next, LineCapacity);
+[[gnu::noinline]] bool takeLongLine(TextBuffer& reader, std::string_view& line) {
+  std::memcpy(reader.line.chars.data(), reader.bytes.get() + reader.next, LineCapacity);
   reader.line.length = LineCapacity;
   line = reader.line.view();
   ++reader.linesRead;
   for (;;) {
-    const std::uint8_t* lineBreak = lineBreakFrom(reader, reader.buffer.get() + reader.next);
+    const std::uint8_t* lineBreak = lineBreakFrom(reader, reader.bytes.get() + reader.next);
     if (!mayGoOn(reader, lineBreak)) {
       if (lineBreak == bufferEnd(reader)) {
         reader.next = reader.filled;  // the file's last line, or a read failed
@@ -117,7 +143,7 @@ bool refill(CookieTextReader& reader) {
       return true;
     }
     // Nothing of the rest is kept but a CR that may begin a CR LF.
-    reader.next = static_cast<std::size_t>(lineBreak - reader.buffer.get());
+    reader.next = static_cast<std::size_t>(lineBreak - reader.bytes.get());
     refill(reader);
   }
 }
@@ -125,9 +151,9 @@ bool refill(CookieTextReader& reader) {
 // Takes the next line: true with `line` (at most LineCapacity characters,
 // valid until the next call); false at the end of the input, or where a read
 // failed (reader.failed).
-[[gnu::always_inline]] inline bool nextLine(CookieTextReader& reader, std::string_view& line) {
+[[gnu::always_inline]] inline bool nextLine(TextBuffer& reader, std::string_view& line) {
   for (;;) {
-    const std::uint8_t* begin = reader.buffer.get() + reader.next;
+    const std::uint8_t* begin = reader.bytes.get() + reader.next;
     const std::uint8_t* lineBreak = lineBreakFrom(reader, begin);
     const auto length = static_cast<std::size_t>(lineBreak - begin);
     if (length > LineCapacity) return takeLongLine(reader, line);
@@ -177,40 +203,53 @@ void appendToCookie(CookieText& cookie, const void* bytes, std::size_t count) {
 
 }  // namespace
 
+void startReader(CookieTextReader& reader, TextSource source) {
+  if (!reader.buffer) reader.buffer = std::make_unique<TextBuffer>();
+  TextBuffer& buffer = *reader.buffer;
+  if (!buffer.bytes) buffer.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(TextBufferSize);
+  buffer.source = std::move(source);
+  buffer.filled = 0;
+  buffer.next = 0;
+  buffer.sourceEnded = false;
+  buffer.failed = false;
+  buffer.failure = DosResult::Ok;
+  buffer.linesRead = 0;
+  startScan(buffer);
+  reader.description = {};
+  reader.failure = DosResult::Ok;
+}
+
 DosResult openReader(CookieTextReader& reader, std::string_view path) {
   const DosResult result = openFile(path, FileAccess::Read, reader.file);
   if (result != DosResult::Ok) return result;
-  if (!reader.buffer)
-    reader.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(TextBufferSize);
-  reader.filled = 0;
-  reader.next = 0;
-  reader.hostEnded = false;
-  reader.failed = false;
-  reader.failure = DosResult::Ok;
-  reader.linesRead = 0;
-  reader.description = {};
-  startScan(reader);
+  File& file = reader.file;  // the reader lives as long as the file it opened
+  startReader(reader, [&file](std::uint8_t* to, std::size_t count, std::size_t& moved) {
+    return readFromTextFile(file, to, count, moved);
+  });
   return DosResult::Ok;
 }
 
 ReadOutcome readCookie(CookieTextReader& reader, CookieText& cookie) {
+  TextBuffer& buffer = *reader.buffer;
   cookie.length = 0;
   std::string_view line;
   // Empty lines and description lines, up to the cookie's first line.
   for (;;) {
-    if (!nextLine(reader, line)) {
-      return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::EndOfInput;
+    if (!nextLine(buffer, line)) {
+      reader.failure = buffer.failure;
+      return buffer.failed ? ReadOutcome::ReadFailed : ReadOutcome::EndOfInput;
     }
     if (line.empty()) continue;
     if (line[0] != '%') break;
     assignText(reader.description, line.substr(1));
   }
-  cookie.firstLine = reader.linesRead;
+  cookie.firstLine = buffer.linesRead;
   do {
     appendLine(cookie, line);
-  } while (nextLine(reader, line) && !line.empty());
+  } while (nextLine(buffer, line) && !line.empty());
   // A cookie cut off by a failed read is not a cookie.
-  return reader.failed ? ReadOutcome::ReadFailed : ReadOutcome::Cookie;
+  reader.failure = buffer.failure;
+  return buffer.failed ? ReadOutcome::ReadFailed : ReadOutcome::Cookie;
 }
 
 DosResult closeReader(CookieTextReader& reader) { return closeFile(reader.file); }

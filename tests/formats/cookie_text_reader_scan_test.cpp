@@ -62,14 +62,11 @@ Reading modelReading(std::string bytes) {
   return reading;
 }
 
-Reading readerReading(const std::string& bytes) {
-  TempDir dir;
-  writeFileText(dir.file("in.dat"), bytes);
-  CookieTextReader reader;
-  EXPECT_EQ(openReader(reader, dir.file("in.dat")), DosResult::Ok);
+// The cookies and description that `reader`, started, reads up to the end.
+Reading readingOf(CookieTextReader& reader, std::size_t size) {
   auto cookie = std::make_unique<CookieText>();
   Reading reading;
-  for (std::size_t guard = 0; guard <= bytes.size(); ++guard) {
+  for (std::size_t guard = 0; guard <= size; ++guard) {
     const ReadOutcome outcome = readCookie(reader, *cookie);
     if (outcome != ReadOutcome::Cookie) {
       EXPECT_EQ(outcome, ReadOutcome::EndOfInput);
@@ -80,8 +77,31 @@ Reading readerReading(const std::string& bytes) {
     reading.firstLines.push_back(cookie->firstLine);
   }
   reading.description = std::string(reader.description.view());
+  return reading;
+}
+
+Reading readerReading(const std::string& bytes) {
+  TempDir dir;
+  writeFileText(dir.file("in.dat"), bytes);
+  CookieTextReader reader;
+  EXPECT_EQ(openReader(reader, dir.file("in.dat")), DosResult::Ok);
+  Reading reading = readingOf(reader, bytes.size());
   EXPECT_EQ(closeReader(reader), DosResult::Ok);
   return reading;
+}
+
+// The same bytes from a source that gives them in pieces of a size drawn for
+// each read, as a pipe or a terminal may: from one byte to `largest`.
+Reading readerReadingInPieces(const std::string& bytes, std::mt19937& random, std::size_t largest) {
+  std::size_t at = 0;
+  CookieTextReader reader;
+  startReader(reader, [&](std::uint8_t* to, std::size_t count, std::size_t& moved) {
+    moved = std::min({count, bytes.size() - at, 1 + random() % largest});
+    std::copy_n(bytes.data() + at, moved, to);
+    at += moved;
+    return DosResult::Ok;
+  });
+  return readingOf(reader, bytes.size());
 }
 
 // A description line that puts the byte behind it at offset `at` of the file.
@@ -188,7 +208,34 @@ TEST(ReaderScan, MatchesTheRulesOnSeededFiles) {
     ASSERT_EQ(readerReading(bytes), modelReading(bytes)) << "round " << round;
     const std::string split = splitAt(bytes, bytes.size() / 2);
     ASSERT_EQ(readerReading(split), modelReading(split)) << "round " << round << ", split";
+    const std::size_t largest = round % 2 == 0 ? 3 : 300;
+    ASSERT_EQ(readerReadingInPieces(bytes, random, largest), modelReading(bytes))
+        << "round " << round << ", in pieces of up to " << largest;
   }
+}
+
+// A source that fails after some bytes: the read fails with its code, and the
+// cookie it cut is not given out as a cookie.
+TEST(ReaderScan, ASourceThatFailsEndsTheReadingWithItsCode) {
+  const std::string bytes = "%d\r\n\r\nfirst\r\n\r\nsecond, cut\r\nby the failure\r\n";
+  const std::size_t failAt = bytes.find("by the");
+  std::size_t at = 0;
+  CookieTextReader reader;
+  startReader(reader, [&](std::uint8_t* to, std::size_t count, std::size_t& moved) {
+    moved = 0;
+    if (at == failAt) return DosResult::DriveNotReady;
+    moved = std::min(count, failAt - at);
+    std::copy_n(bytes.data() + at, moved, to);
+    at += moved;
+    return DosResult::Ok;
+  });
+  auto cookie = std::make_unique<CookieText>();
+  ASSERT_EQ(readCookie(reader, *cookie), ReadOutcome::Cookie);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(cookie->bytes.data()), cookie->length),
+            "first|");
+  EXPECT_EQ(readCookie(reader, *cookie), ReadOutcome::ReadFailed);
+  EXPECT_EQ(reader.failure, DosResult::DriveNotReady);
+  EXPECT_EQ(readCookie(reader, *cookie), ReadOutcome::ReadFailed);
 }
 
 }  // namespace

@@ -74,12 +74,13 @@ std::string modelWrittenFile(std::string_view description,
   return file;
 }
 
-CookieReading readWithReader(const std::string& path, std::size_t cookieLimit) {
+namespace {
+
+// The cookies and description of a started reader, up to the end.
+CookieReading readToTheEnd(CookieTextReader& reader, std::size_t cookieLimit) {
   // Too large for the stack of a fuzzer thread; one is enough.
   static const auto cookie = std::make_unique<CookieText>();
   CookieReading reading;
-  CookieTextReader reader;
-  require(succeeded(openReader(reader, path)), "the reader cannot open the file");
   for (;;) {
     const ReadOutcome outcome = readCookie(reader, *cookie);
     if (outcome == ReadOutcome::EndOfInput) break;
@@ -99,8 +100,32 @@ CookieReading readWithReader(const std::string& path, std::size_t cookieLimit) {
   require(readCookie(reader, *cookie) != ReadOutcome::Cookie,
           "the reader yields a cookie after the end of input");
   reading.description = std::string(reader.description.view());
+  return reading;
+}
+
+}  // namespace
+
+CookieReading readWithReader(const std::string& path, std::size_t cookieLimit) {
+  CookieTextReader reader;
+  require(succeeded(openReader(reader, path)), "the reader cannot open the file");
+  CookieReading reading = readToTheEnd(reader, cookieLimit);
   require(succeeded(closeReader(reader)), "the reader cannot close the file");
   return reading;
+}
+
+CookieReading readInPieces(std::string_view bytes, std::size_t cookieLimit) {
+  std::size_t at = 0;
+  CookieTextReader reader;
+  startReader(reader, [&](std::uint8_t* to, std::size_t count, std::size_t& moved) {
+    // Each piece as long as the byte in front of it says (1 to 8), so that the
+    // fuzzer moves the pieces' edges about with the bytes.
+    const std::size_t piece = at == 0 ? 1 : 1 + static_cast<std::uint8_t>(bytes[at - 1]) % 8;
+    moved = std::min({count, bytes.size() - at, piece});
+    std::copy_n(bytes.data() + at, moved, to);
+    at += moved;
+    return DosResult::Ok;
+  });
+  return readToTheEnd(reader, cookieLimit);
 }
 
 void requireSameReading(const CookieReading& expected, const CookieReading& actual) {

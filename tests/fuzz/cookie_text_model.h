@@ -34,6 +34,8 @@ std::string modelWrittenFile(std::string_view description,
 // that yields more never ends). The cookie texts keep the bytes the reader
 // stored; their lengths are the reader's full lengths.
 CookieReading readWithReader(const std::string& path, std::size_t cookieLimit);
+// The same bytes from a source that gives them in short pieces.
+CookieReading readInPieces(std::string_view bytes, std::size_t cookieLimit);
 
 // Aborts, naming the difference, unless both readings are the same.
 void requireSameReading(const CookieReading& expected, const CookieReading& actual);

@@ -4,7 +4,8 @@
 // An input with a CR, LF or Ctrl-Z next to its middle byte is read a second
 // time behind one long description line that puts that middle byte at the end
 // of the reader's first buffer, so that a line end, a CR LF pair or a Ctrl-Z
-// is split between two reads. (Only then: 64 KiB more per input is slow.)
+// is split between two reads. (Only then: 64 KiB more per input is slow.) Each
+// input is also read from a source that gives it in pieces of 1 to 8 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +43,7 @@ bool controlNear(std::string_view bytes, std::size_t at) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   checkReading(bytes);
+  requireSameReading(modelReading(bytes), readInPieces(bytes, bytes.size() + 1));
   const std::size_t middle = size > 0 ? (size - 1) / 2 : 0;
   if (controlNear(bytes, middle)) {
     std::string straddling = "%";
