@@ -51,16 +51,12 @@ class Builder {
     switch (node.kind) {
       case NodeKind::Empty:
         return next;
-      case NodeKind::Bytes: {
-        ProgramStep step;
-        step.kind = StepKind::Byte;
-        step.bytes = node.bytes;
-        step.next = next;
-        return add(step);
-      }
+      case NodeKind::Bytes:
       case NodeKind::Assert: {
+        // One step that takes a byte of the set, or asserts where it stands.
         ProgramStep step;
-        step.kind = StepKind::Assert;
+        step.kind = node.kind == NodeKind::Bytes ? StepKind::Byte : StepKind::Assert;
+        step.bytes = node.bytes;
         step.assertion = node.assertion;
         step.next = next;
         return add(step);

@@ -132,6 +132,27 @@ class Parser {
 
   int addByte(unsigned char byte) { return addBytes(ByteSet().set(byte)); }
 
+  // The operators that the extended grammar writes bare and the basic one
+  // behind a backslash.
+  static std::optional<TokenKind> operatorKind(unsigned char c) {
+    switch (c) {
+      case '(':
+        return TokenKind::Open;
+      case ')':
+        return TokenKind::Close;
+      case '|':
+        return TokenKind::Or;
+      case '+':
+        return TokenKind::Plus;
+      case '?':
+        return TokenKind::Question;
+      case '{':
+        return TokenKind::Interval;
+      default:
+        return std::nullopt;
+    }
+  }
+
   Token read(bool caretHere) const {
     Token token;
     if (at_ >= text_.size()) return token;
@@ -164,29 +185,7 @@ class Parser {
       default:
         break;
     }
-    if (basic_) return token;
-    switch (c) {
-      case '(':
-        token.kind = TokenKind::Open;
-        break;
-      case ')':
-        token.kind = TokenKind::Close;
-        break;
-      case '|':
-        token.kind = TokenKind::Or;
-        break;
-      case '+':
-        token.kind = TokenKind::Plus;
-        break;
-      case '?':
-        token.kind = TokenKind::Question;
-        break;
-      case '{':
-        token.kind = TokenKind::Interval;
-        break;
-      default:
-        break;
-    }
+    if (!basic_) token.kind = operatorKind(c).value_or(token.kind);
     return token;
   }
 
@@ -206,29 +205,9 @@ class Parser {
     token.length = 2;
     token.kind = TokenKind::Byte;
     token.byte = c;
-    if (basic_) {
-      switch (c) {
-        case '(':
-          token.kind = TokenKind::Open;
-          return token;
-        case ')':
-          token.kind = TokenKind::Close;
-          return token;
-        case '|':
-          token.kind = TokenKind::Or;
-          return token;
-        case '{':
-          token.kind = TokenKind::Interval;
-          return token;
-        case '+':
-          token.kind = TokenKind::Plus;
-          return token;
-        case '?':
-          token.kind = TokenKind::Question;
-          return token;
-        default:
-          break;
-      }
+    if (const auto kind = operatorKind(c); basic_ && kind) {
+      token.kind = *kind;
+      return token;
     }
     const auto anchor = [&token](Assertion assertion) {
       token.kind = TokenKind::Anchor;
