@@ -56,6 +56,9 @@ struct TextReading {
   bool lineBeforeLastInCookie = false;     // and the one before it
   std::uint64_t doubledLineEndBefore = 0;  // a cookie line ended CR CR LF, just read
   std::uint64_t percentLineCleared = 0;    // percentLineBefore as the last, empty line found it
+  // One of the four marks above the next line decides (the line behind a
+  // 255-character line, a '%' line or a doubled line end) is set.
+  bool marksPending = false;
 };
 
 TextCheck::TextCheck() : reading(std::make_unique<TextReading>()) {}
@@ -111,7 +114,10 @@ void takeDescriptionLine(TextCheck& check, std::uint64_t length) {
   TextReading& reading = *check.reading;
   // Behind a cookie, a '%' line that a cookie line follows directly reads as
   // that cookie's first line to its author.
-  if (check.cookies > 0) reading.percentLineBefore = reading.line;
+  if (check.cookies > 0) {
+    reading.percentLineBefore = reading.line;
+    reading.marksPending = true;
+  }
   ++reading.descriptionLines;
   if (reading.descriptionLines == 1) reading.firstDescriptionLine = reading.line;
   reading.lastDescriptionLine = reading.line;
@@ -143,6 +149,7 @@ bool mayBeQuestioned(LineFacts line) {
   reading.percentLineCleared = length == 0 ? reading.percentLineBefore : 0;
   reading.doubledLineEndBefore = 0;
   reading.percentLineBefore = 0;
+  reading.marksPending = (reading.fullLineBefore | reading.cutLineBefore) != 0;
   if (line.hasNul && reading.nulLines++ == 0) reading.firstNulLine = reading.line;
   const bool cookieLine = length > 0 && (reading.inCookie || line.first != '%');
   if (!cookieLine) return;
@@ -164,6 +171,7 @@ bool mayBeQuestioned(LineFacts line) {
   }
   reading.fullLineBefore = 0;  // the line sets them anew
   reading.cutLineBefore = 0;
+  reading.marksPending = false;
   if (length > LineCapacity) {
     addFinding(check, reading.line, TextProblem::LongLine,
                "line of " + std::to_string(length) + " characters: TinFill keeps the first 255");
@@ -183,15 +191,11 @@ bool mayBeQuestioned(LineFacts line) {
 
 // A whole line has been read (its line end, if any, is not part of it).
 [[gnu::always_inline]] inline void endLine(TextCheck& check, TextReading& reading, LineFacts line) {
-  const std::uint64_t pending = reading.doubledLineEndBefore | reading.percentLineBefore |
-                                reading.fullLineBefore | reading.cutLineBefore;
-  if (pending != 0 || mayBeQuestioned(line)) {
-    judgeLine(check, line);
-  } else {
-    reading.percentLineCleared = 0;
-  }
   const std::uint64_t length = line.length;
+  const bool judged = reading.marksPending || mayBeQuestioned(line);
+  if (judged) judgeLine(check, line);
   if (length == 0) {
+    if (!judged) reading.percentLineCleared = 0;  // only an empty line's is asked for
     if (reading.inCookie) endCookie(check);
   } else if (!reading.inCookie && line.first == '%') {
     takeDescriptionLine(check, length);
@@ -207,6 +211,7 @@ bool mayBeQuestioned(LineFacts line) {
       // The datafile keeps 255 characters and no line break behind them.
       reading.cookieLength += LineCapacity;
       (length == LineCapacity ? reading.fullLineBefore : reading.cutLineBefore) = reading.line;
+      reading.marksPending = true;
     }
   }
   reading.lineBeforeLastInCookie = reading.lastLineInCookie;
@@ -220,10 +225,12 @@ bool mayBeQuestioned(LineFacts line) {
   // CR CR LF: a file whose CR LF line ends were converted once more.
   if (reading.lastLineEmpty && reading.lastEndLoneCr && reading.lineBeforeLastInCookie) {
     reading.doubledLineEndBefore = reading.line - 2;
+    reading.marksPending = true;
   }
   // The empty line that a doubled line end makes separates nothing to its author.
   if (reading.lastLineEmpty && reading.lastEndLoneCr && reading.percentLineCleared != 0) {
     reading.percentLineBefore = reading.percentLineCleared;
+    reading.marksPending = true;
   }
   reading.lastEndLoneCr = false;
 }
