@@ -19,6 +19,8 @@ struct LineFacts {
   bool hasBar = false;      // a '|' among its first 255 characters
   bool hasNul = false;
   bool blank = true;  // only blanks and tabs so far
+  // Its first byte ('%', a blank or a tab), a '|' or a NUL may bring a finding.
+  bool questioned = false;
 };
 
 struct TextReading {
@@ -127,10 +129,7 @@ void takeDescriptionLine(TextCheck& check, std::uint64_t length) {
 }
 
 // Whether a line may bring a finding of its own: the others only count.
-bool mayBeQuestioned(LineFacts line) {
-  return (line.length >= LineCapacity) | (line.first == '%') | (line.first == ' ') |
-         (line.first == '\t') | line.hasBar | line.hasNul;
-}
+bool mayBeQuestioned(LineFacts line) { return line.questioned || line.length >= LineCapacity; }
 
 // The findings that a line brings and those that the lines in front of it
 // left pending, which the line decides. Called only where there may be one.
@@ -222,15 +221,17 @@ bool mayBeQuestioned(LineFacts line) {
 
 // The line just ended had CR LF for its end, or a CR alone.
 [[gnu::always_inline]] inline void endedWithCrLf(TextReading& reading) {
-  // CR CR LF: a file whose CR LF line ends were converted once more.
-  if (reading.lastLineEmpty && reading.lastEndLoneCr && reading.lineBeforeLastInCookie) {
-    reading.doubledLineEndBefore = reading.line - 2;
-    reading.marksPending = true;
-  }
-  // The empty line that a doubled line end makes separates nothing to its author.
-  if (reading.lastLineEmpty && reading.lastEndLoneCr && reading.percentLineCleared != 0) {
-    reading.percentLineBefore = reading.percentLineCleared;
-    reading.marksPending = true;
+  if (reading.lastEndLoneCr && reading.lastLineEmpty) {
+    // CR CR LF: a file whose CR LF line ends were converted once more.
+    if (reading.lineBeforeLastInCookie) {
+      reading.doubledLineEndBefore = reading.line - 2;
+      reading.marksPending = true;
+    }
+    // The empty line that a doubled line end makes separates nothing to its author.
+    if (reading.percentLineCleared != 0) {
+      reading.percentLineBefore = reading.percentLineCleared;
+      reading.marksPending = true;
+    }
   }
   reading.lastEndLoneCr = false;
 }
@@ -255,16 +256,23 @@ bool mayBeQuestioned(LineFacts line) {
   if (line.length == 0) {
     line.first = begin[0];
     line.blank = line.first == ' ' || line.first == '\t';
+    line.questioned = line.blank || line.first == '%';
   }
-  if (line.first == '%') keepLineHead(reading.lineHead, begin, count);
+  if (line.questioned) {
+    if (line.first == '%') keepLineHead(reading.lineHead, begin, count);
+    for (const std::uint8_t* at = begin; line.blank && at < end; ++at) {
+      if (*at != ' ' && *at != '\t') line.blank = false;
+    }
+  }
   // A '|' in the part of the line that the cut drops never reaches the datafile.
   if (nextBar < end && line.length < LineCapacity &&
       static_cast<std::uint64_t>(nextBar - begin) < LineCapacity - line.length) {
     line.hasBar = true;
+    line.questioned = true;
   }
-  if (nextNul < end) line.hasNul = true;
-  for (const std::uint8_t* at = begin; line.blank && at < end; ++at) {
-    if (*at != ' ' && *at != '\t') line.blank = false;
+  if (nextNul < end) {
+    line.hasNul = true;
+    line.questioned = true;
   }
   line.length += count;
 }
