@@ -1,5 +1,4 @@
-// The file services on POSIX. Every call goes through the fault hook first
-// (injectedFailure, injectedTransfer), the one point where tests make a call fail.
+// The file services on POSIX (file.cpp puts the fault hook in front of them).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "platform/created_files_posix.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/host_file.h"
 #include "platform/name_lookup.h"
 #include "platform/pending_posix.h"
 #include "platform/pending_temporary.h"
@@ -121,7 +121,6 @@ int accessFlags(FileAccess access, bool inheritable) {
 
 DosResult openChecked(std::string_view path, FileAccess access, File& file, bool inheritable,
                       bool waitForWriter) {
-  if (const auto failure = injectedFailure(FileOperation::Open)) return *failure;
   file = File{};  // a reused record lets go of its old handle
   int descriptor = -1;
   const DosResult opened =
@@ -135,16 +134,13 @@ DosResult openChecked(std::string_view path, FileAccess access, File& file, bool
 
 }  // namespace
 
-DosResult openFile(std::string_view path, FileAccess access, File& file, bool inheritable) {
+DosResult hostOpenFile(std::string_view path, FileAccess access, File& file, bool inheritable) {
   return openChecked(path, access, file, inheritable, true);
 }
 
-DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& file) {
+DosResult hostOpenFileWithMode(std::string_view path, std::uint8_t openMode, File& file) {
   const std::uint8_t accessBits = openMode & 0x07;
-  if (accessBits > 2) {
-    // Counted like any open, so that the retry count is the same for every refusal.
-    return injectedFailure(FileOperation::Open).value_or(DosResult::InvalidAccessCode);
-  }
+  if (accessBits > 2) return DosResult::InvalidAccessCode;
   const bool inheritable = (openMode & 0x80) == 0;
   return openChecked(path, static_cast<FileAccess>(accessBits), file, inheritable, false);
 }
@@ -164,8 +160,7 @@ DosResult placeOfEntry(std::string_view path, PlaceInDirectory& place) {
 
 }  // namespace
 
-DosResult createWorkFile(std::string_view path, File& file) {
-  if (const auto failure = injectedFailure(FileOperation::Create)) return *failure;
+DosResult hostCreateWorkFile(std::string_view path, File& file) {
   file = File{};
   PlaceInDirectory place;
   if (const DosResult placed = placeOfEntry(path, place); placed != DosResult::Ok) return placed;
@@ -238,9 +233,8 @@ DosResult createScratchFile(File& file) {
 
 void keepWorkFile() { forgetPendingWorkFile(); }
 
-DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved) {
+DosResult hostReadFile(File& file, void* buffer, std::size_t count, std::size_t& moved) {
   moved = 0;
-  if (const auto injected = injectedTransfer(FileOperation::Read, count)) return *injected;
   if (!isOpen(file)) return DosResult::FileNotOpen;
   auto* bytes = static_cast<char*>(buffer);
   while (moved < count) {
@@ -272,7 +266,6 @@ void handOnWrittenBytes(File& file, std::size_t written) {
 DosResult writeBytes(File& file, std::optional<std::uint64_t> position, const void* buffer,
                      std::size_t count, std::size_t& moved) {
   moved = 0;
-  if (const auto injected = injectedTransfer(FileOperation::Write, count)) return *injected;
   if (!isOpen(file)) return DosResult::FileNotOpen;
   const auto* bytes = static_cast<const char*>(buffer);
   while (moved < count) {
@@ -292,12 +285,14 @@ DosResult writeBytes(File& file, std::optional<std::uint64_t> position, const vo
 
 }  // namespace
 
-DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size_t& moved) {
+DosResult hostWriteFile(File& file, const void* buffer, std::size_t count, std::size_t& moved) {
   return writeBytes(file, std::nullopt, buffer, count, moved);
 }
 
-DosResult writeFileAt(File& file, std::uint64_t position, const void* buffer, std::size_t count,
-                      std::size_t& moved) {
+bool takesWritesWhole(const File& /*file*/) { return false; }
+
+DosResult hostWriteFileAt(File& file, std::uint64_t position, const void* buffer, std::size_t count,
+                          std::size_t& moved) {
   return writeBytes(file, position, buffer, count, moved);
 }
 
@@ -330,12 +325,8 @@ DosResult copyThroughMemory(File& from, File& to, std::uint64_t count, std::uint
 
 }  // namespace
 
-DosResult copyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t& moved) {
+DosResult hostCopyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t& moved) {
   moved = 0;
-  // A copy is a read and a write: either side can be made to fail.
-  for (const FileOperation side : {FileOperation::Read, FileOperation::Write}) {
-    if (const auto injected = injectedTransfer(side, count)) return *injected;
-  }
   if (!isOpen(from) || !isOpen(to)) return DosResult::FileNotOpen;
   while (moved < count) {
     const ssize_t copied =
@@ -366,8 +357,7 @@ DosResult fileKind(File& file, FileKind& kind) {
   return DosResult::Ok;
 }
 
-DosResult seekFile(File& file, std::uint64_t position) {
-  if (const auto failure = injectedFailure(FileOperation::Seek)) return *failure;
+DosResult hostSeekFile(File& file, std::uint64_t position) {
   if (!isOpen(file)) return DosResult::FileNotOpen;
   if (::lseek(file.descriptor, static_cast<off_t>(position), SEEK_SET) < 0) {
     return dosResultFromErrno(errno);
@@ -393,18 +383,13 @@ DosResult fileSize(File& file, std::uint64_t& size) {
   return DosResult::Ok;
 }
 
-DosResult closeFile(File& file) {
-  if (!isOpen(file)) return DosResult::FileNotOpen;
+DosResult hostCloseFile(File& file) {
   const int descriptor = std::exchange(file.descriptor, -1);
-  const std::optional<DosResult> failure = injectedFailure(FileOperation::Close);
   // Linux releases the descriptor even when close reports an error: never retry.
-  const bool closed = ::close(descriptor) == 0;
-  if (failure) return *failure;
-  return closed ? DosResult::Ok : dosResultFromErrno(errno);
+  return ::close(descriptor) == 0 ? DosResult::Ok : dosResultFromErrno(errno);
 }
 
-DosResult eraseFile(std::string_view path) {
-  if (const auto failure = injectedFailure(FileOperation::Erase)) return *failure;
+DosResult hostEraseFile(std::string_view path) {
   PlaceInDirectory place;
   if (const DosResult placed = placeOfEntry(path, place); placed != DosResult::Ok) return placed;
   // The entry itself, not what a link under the name points to: that is what goes.

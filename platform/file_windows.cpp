@@ -1,6 +1,6 @@
-// The file services on Windows. Every call goes through the fault hook first, the
-// one point where tests make a call fail, with the same operation kinds as on
-// POSIX, so the fault matrix drives both hosts alike.
+// The file services on Windows (file.cpp puts the fault hook in front of them,
+// with the same operation kinds as on POSIX, so the fault matrix drives both
+// hosts alike).
 //
 // A File keeps its HANDLE in the int of the record: Windows keeps handles
 // within 32 bits (so that 32- and 64-bit processes can share them), and an
@@ -15,6 +15,7 @@
 #include "platform/console_text_windows.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/host_file.h"
 #include "platform/pending_temporary.h"
 #include "platform/wide_text_windows.h"
 
@@ -118,26 +119,20 @@ File::~File() {
   if (descriptor >= 0) CloseHandle(handleOf(*this));
 }
 
-DosResult openFile(std::string_view path, FileAccess access, File& file, bool inheritable) {
-  if (const auto failure = injectedFailure(FileOperation::Open)) return *failure;
+DosResult hostOpenFile(std::string_view path, FileAccess access, File& file, bool inheritable) {
   return openHostFile(path, access, Sharing::Compatibility, inheritable, file);
 }
 
-DosResult openFileWithMode(std::string_view path, std::uint8_t openMode, File& file) {
+DosResult hostOpenFileWithMode(std::string_view path, std::uint8_t openMode, File& file) {
   const std::uint8_t accessBits = openMode & 0x07;
   const std::uint8_t sharingBits = (openMode >> 4) & 0x07;
-  if (accessBits > 2 || sharingBits > 4) {
-    // Counted like any open, so that the retry count is the same for every refusal.
-    return injectedFailure(FileOperation::Open).value_or(DosResult::InvalidAccessCode);
-  }
-  if (const auto failure = injectedFailure(FileOperation::Open)) return *failure;
+  if (accessBits > 2 || sharingBits > 4) return DosResult::InvalidAccessCode;
   const bool inheritable = (openMode & 0x80) == 0;
   return openHostFile(path, static_cast<FileAccess>(accessBits), static_cast<Sharing>(sharingBits),
                       inheritable, file);
 }
 
-DosResult createWorkFile(std::string_view path, File& file) {
-  if (const auto failure = injectedFailure(FileOperation::Create)) return *failure;
+DosResult hostCreateWorkFile(std::string_view path, File& file) {
   file = File{};
   SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
   const std::wstring wide = hostNameFromUtf8(path);
@@ -210,9 +205,8 @@ DosResult createScratchFile(File& file) {
 
 void keepWorkFile() { forgetPendingWorkFile(); }
 
-DosResult readFile(File& file, void* buffer, std::size_t count, std::size_t& moved) {
+DosResult hostReadFile(File& file, void* buffer, std::size_t count, std::size_t& moved) {
   moved = 0;
-  if (const auto injected = injectedTransfer(FileOperation::Read, count)) return *injected;
   if (!isOpen(file)) return DosResult::FileNotOpen;
   auto* bytes = static_cast<char*>(buffer);
   while (moved < count) {
@@ -235,7 +229,6 @@ namespace {
 DosResult writeHost(File& file, const void* buffer, std::size_t count, std::size_t& moved,
                     const std::uint64_t* position) {
   moved = 0;
-  if (const auto injected = injectedTransfer(FileOperation::Write, count)) return *injected;
   if (!isOpen(file)) return DosResult::FileNotOpen;
   const auto* bytes = static_cast<const char*>(buffer);
   while (moved < count) {
@@ -260,13 +253,9 @@ DosResult writeHost(File& file, const void* buffer, std::size_t count, std::size
 
 // Standard output on a real console gets characters (see console_text_windows.h);
 // a file or a pipe gets the bytes as they are.
-DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size_t& moved) {
-  if (isOpen(file) && isConsole(handleOf(file))) {
+DosResult hostWriteFile(File& file, const void* buffer, std::size_t count, std::size_t& moved) {
+  if (takesWritesWhole(file)) {
     moved = 0;
-    // A console takes the bytes whole or not at all: a short write moves none.
-    std::size_t wanted = count;
-    if (const auto injected = injectedTransfer(FileOperation::Write, wanted)) return *injected;
-    if (wanted != count) return DosResult::Ok;
     const DosResult result = writeConsoleBytes(
         handleOf(file), std::string_view(static_cast<const char*>(buffer), count));
     if (result == DosResult::Ok) moved = count;
@@ -275,19 +264,17 @@ DosResult writeFile(File& file, const void* buffer, std::size_t count, std::size
   return writeHost(file, buffer, count, moved, nullptr);
 }
 
-DosResult writeFileAt(File& file, std::uint64_t position, const void* buffer, std::size_t count,
-                      std::size_t& moved) {
+bool takesWritesWhole(const File& file) { return isOpen(file) && isConsole(handleOf(file)); }
+
+DosResult hostWriteFileAt(File& file, std::uint64_t position, const void* buffer, std::size_t count,
+                          std::size_t& moved) {
   return writeHost(file, buffer, count, moved, &position);
 }
 
 // Windows has no call that copies between two open handles: the bytes go
 // through our own memory.
-DosResult copyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t& moved) {
+DosResult hostCopyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t& moved) {
   moved = 0;
-  // A copy is a read and a write: either side can be made to fail.
-  for (const FileOperation side : {FileOperation::Read, FileOperation::Write}) {
-    if (const auto injected = injectedTransfer(side, count)) return *injected;
-  }
   if (!isOpen(from) || !isOpen(to)) return DosResult::FileNotOpen;
   constexpr std::size_t BlockSize = 256 * 1024;
   const auto block = std::make_unique<char[]>(BlockSize);
@@ -301,7 +288,8 @@ DosResult copyFileBytes(File& from, File& to, std::uint64_t count, std::uint64_t
     }
     if (got == 0) break;
     std::size_t put = 0;
-    const DosResult written = writeHost(to, block.get(), got, put, nullptr);
+    // Each block is a write of its own, which a fault can meet as any other.
+    const DosResult written = writeFile(to, block.get(), got, put);
     moved += put;
     if (written != DosResult::Ok) return written;
   }
@@ -324,8 +312,7 @@ DosResult fileKind(File& file, FileKind& kind) {
   return DosResult::Ok;
 }
 
-DosResult seekFile(File& file, std::uint64_t position) {
-  if (const auto failure = injectedFailure(FileOperation::Seek)) return *failure;
+DosResult hostSeekFile(File& file, std::uint64_t position) {
   if (!isOpen(file)) return DosResult::FileNotOpen;
   LARGE_INTEGER to{};
   to.QuadPart = static_cast<LONGLONG>(position);
@@ -351,19 +338,14 @@ DosResult fileSize(File& file, std::uint64_t& size) {
   return DosResult::Ok;
 }
 
-DosResult closeFile(File& file) {
-  if (!isOpen(file)) return DosResult::FileNotOpen;
+DosResult hostCloseFile(File& file) {
   const HANDLE handle = handleOf(file);
   file.descriptor = -1;
-  const std::optional<DosResult> failure = injectedFailure(FileOperation::Close);
   // The handle is gone whatever CloseHandle reports: never retry.
-  const bool closed = CloseHandle(handle) != 0;
-  if (failure) return *failure;
-  return closed ? DosResult::Ok : lastResult();
+  return CloseHandle(handle) != 0 ? DosResult::Ok : lastResult();
 }
 
-DosResult eraseFile(std::string_view path) {
-  if (const auto failure = injectedFailure(FileOperation::Erase)) return *failure;
+DosResult hostEraseFile(std::string_view path) {
   const std::wstring wide = hostNameFromUtf8(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return lastResult();
