@@ -26,8 +26,7 @@ struct TextBuffer {
   bool failed = false;       // a read of the source failed
   DosResult failure = DosResult::Ok;
   std::uint64_t linesRead = 0;
-  Line line;  // a long line's first characters, kept here so that it is not set up anew for every
-              // cookie
+  Line line;  // a long line's first characters, kept here rather than set up for each cookie
 };
 
 CookieTextReader::CookieTextReader() = default;
@@ -82,8 +81,8 @@ bool refill(TextBuffer& reader) {
   return more;
 }
 
-// The next bytes of a file. Nothing that comes is the end only if the file
-// really ends here, else a read that failed without saying so, which must not
+// The next bytes of a file. A read that moves nothing is the end only where
+// the file really ends; elsewhere it failed without saying so, which must not
 // pass for the end of the collection.
 DosResult readFromTextFile(File& file, std::uint8_t* to, std::size_t count, std::size_t& moved) {
   const DosResult result = readFile(file, to, count, moved);

@@ -58,8 +58,9 @@ struct TextReading {
   bool lineBeforeLastInCookie = false;     // and the one before it
   std::uint64_t doubledLineEndBefore = 0;  // a cookie line ended CR CR LF, just read
   std::uint64_t percentLineCleared = 0;    // percentLineBefore as the last, empty line found it
-  // One of the four marks above the next line decides (the line behind a
-  // 255-character line, a '%' line or a doubled line end) is set.
+  // Set while one of the four marks above waits for the next line to decide
+  // it (a line of 255 characters or more, a '%' line behind a cookie, a
+  // doubled line end).
   bool marksPending = false;
 };
 
