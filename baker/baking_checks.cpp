@@ -40,23 +40,7 @@ DosResult datafileCookieCount(std::string_view path, std::uint32_t& cookies) {
   return DosResult::Ok;
 }
 
-std::optional<std::uint64_t> textChangePlaces(std::string_view path) {
-  constexpr std::size_t ReadSize = 256 * 1024;
-  File file;
-  if (openFile(path, FileAccess::Read, file) != DosResult::Ok) return std::nullopt;
-  TextCheck check;
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ReadSize);
-  std::uint64_t size = 0;
-  DosResult result = DosResult::Ok;
-  while (!check.ended) {
-    std::size_t moved = 0;
-    result = readFile(file, buffer.get(), ReadSize, moved);
-    if (result != DosResult::Ok || moved == 0) break;
-    checkTextBytes(check, buffer.get(), moved);
-  }
-  if (result == DosResult::Ok) result = fileSize(file, size);
-  (void)closeFile(file);
-  if (result != DosResult::Ok) return std::nullopt;
+std::uint64_t textChangePlaces(TextCheck& check, std::uint64_t size) {
   finishTextCheck(check, size);
   // A collection without cookies changes nothing: it is a finding, not a place.
   return static_cast<std::uint64_t>(std::count_if(

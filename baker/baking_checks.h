@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/text_check.h"
 #include "platform/file.h"
 
 namespace tin::baker {
@@ -20,9 +21,9 @@ bool isFortuneIndexFile(std::string_view path);
 // it may hold cookies.
 DosResult datafileCookieCount(std::string_view path, std::uint32_t& cookies);
 
-// How many places of the cookie text file `path` a baked datafile does not
-// give back as they stand, as 'tincookie check' lists them; nothing where
-// the file cannot be read.
-std::optional<std::uint64_t> textChangePlaces(std::string_view path);
+// How many places of the cookie text file, whose `size` bytes `check` was fed
+// (as far as a Ctrl-Z), a baked datafile does not give back as they stand, as
+// 'tincookie check' lists them.
+std::uint64_t textChangePlaces(TextCheck& check, std::uint64_t size);
 
 }  // namespace tin::baker

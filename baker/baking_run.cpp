@@ -16,6 +16,7 @@
 #include "baker/help.h"
 #include "formats/cookie_text.h"
 #include "formats/datafile.h"
+#include "formats/text_check.h"
 #include "platform/buffered_output.h"
 #include "platform/console.h"
 #include "platform/file.h"
@@ -50,9 +51,12 @@ struct BakingRun {
   std::vector<std::uint16_t> cookieLengths;
   std::uint64_t dataSize = 0;
   CookieHeader header;
-  // A regular file can be looked at again by name; a FIFO's bytes are the
-  // reader's alone, and a second open of it would wait for a writer.
-  bool textRereadable = false;
+  // A regular text file is checked as it is read, for the note on the places
+  // that baking changes, which 'tincookie check' then lists from the file (a
+  // FIFO's bytes are gone once read: no note). `textSize` holds its size.
+  bool textChecked = false;
+  TextCheck textCheck;
+  std::uint64_t textSize = 0;
 };
 
 std::string fileName(const BakingRun& run, std::string_view extension) {
@@ -104,10 +108,10 @@ int readCookies(BakingRun& run) {
     return BakingFailedExitCode;
   }
   FileKind textKind = FileKind::Regular;
-  run.textRereadable =
+  run.textChecked =
       fileKind(run.reader.file, textKind) == DosResult::Ok && textKind == FileKind::Regular;
   // strfile's binary index under the text file's name bakes into a datafile of garbage.
-  if (run.textRereadable && isFortuneIndexFile(textName)) {
+  if (run.textChecked && isFortuneIndexFile(textName)) {
     showFailure(run.base.shown +
                 ".DAT is the index of a fortune file: bring the fortune file in "
                 "with 'tincookie import'");
@@ -120,6 +124,15 @@ int readCookies(BakingRun& run) {
     return BakingFailedExitCode;
   }
   attachOutput(run.workOutput, run.workFile, OutputBufferSize, 0);
+  if (run.textChecked) {
+    // The check sees every byte the reader reads, so the file is read once.
+    startReader(run.reader, [&run, fromFile = textFileSource(run.reader.file)](
+                                std::uint8_t* to, std::size_t count, std::size_t& moved) {
+      const DosResult result = fromFile(to, count, moved);
+      if (result == DosResult::Ok) checkTextBytes(run.textCheck, to, moved);
+      return result;
+    });
+  }
 
   auto cookie = std::make_unique<CookieText>();
   for (;;) {
@@ -150,6 +163,9 @@ int readCookies(BakingRun& run) {
   // its place under the name in between.
   keepWorkFile();
   run.header.description = run.reader.description;
+  if (run.textChecked && fileSize(run.reader.file, run.textSize) != DosResult::Ok) {
+    run.textChecked = false;  // the note needs the size: without it, none
+  }
   (void)closeReader(run.reader);
   return BakedExitCode;
 }
@@ -236,11 +252,10 @@ int bake(std::string_view argument) {
   const int writeResult = writeDatafile(run);
   if (writeResult != BakedExitCode) return writeResult;
   // What the datafile does not keep as the text has it, counted as check lists it.
-  const std::optional<std::uint64_t> places =
-      run.textRereadable ? textChangePlaces(fileName(run, ".DAT")) : std::nullopt;
-  if (places && *places > 0) {
-    showFailure(run.base.shown + ".DAT: " + std::to_string(*places) +
-                (*places == 1 ? " place changes" : " places change") +
+  const std::uint64_t places = run.textChecked ? textChangePlaces(run.textCheck, run.textSize) : 0;
+  if (places > 0) {
+    showFailure(run.base.shown + ".DAT: " + std::to_string(places) +
+                (places == 1 ? " place changes" : " places change") +
                 " when baked; 'tincookie check " + run.base.shown + ".DAT' lists them");
   }
   return BakedExitCode;

@@ -67,6 +67,9 @@ struct CookieTextReader {
 
 enum class ReadOutcome : std::uint8_t { Cookie, EndOfInput, ReadFailed };
 
+// The bytes of an open file, as openReader reads them: a read that moves
+// nothing before the file's end is a failure, not the end.
+TextSource textFileSource(File& file);
 // Opens the file for reading, at its start, with an empty description.
 DosResult openReader(CookieTextReader& reader, std::string_view path);
 // Reads from `source` from here on, with an empty description.

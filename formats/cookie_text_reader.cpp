@@ -218,13 +218,17 @@ void startReader(CookieTextReader& reader, TextSource source) {
   reader.failure = DosResult::Ok;
 }
 
+TextSource textFileSource(File& file) {
+  return [&file](std::uint8_t* to, std::size_t count, std::size_t& moved) {
+    return readFromTextFile(file, to, count, moved);
+  };
+}
+
 DosResult openReader(CookieTextReader& reader, std::string_view path) {
   const DosResult result = openFile(path, FileAccess::Read, reader.file);
   if (result != DosResult::Ok) return result;
-  File& file = reader.file;  // the reader lives as long as the file it opened
-  startReader(reader, [&file](std::uint8_t* to, std::size_t count, std::size_t& moved) {
-    return readFromTextFile(file, to, count, moved);
-  });
+  // The reader lives as long as the file it opened.
+  startReader(reader, textFileSource(reader.file));
   return DosResult::Ok;
 }
 
