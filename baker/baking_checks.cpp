@@ -1,7 +1,6 @@
 #include "baker/baking_checks.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "formats/datafile.h"
 #include "formats/fortune_file.h"

@@ -7,7 +7,6 @@
 #include "baker/baking_run.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
