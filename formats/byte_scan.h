@@ -87,14 +87,8 @@ class ByteScan {
   [[gnu::always_inline]] const std::uint8_t* next() {
     while (found_ == 0) {
       chunk_ += Step;
-      if (chunk_ + Step <= size_) {
-        found_ = stopsIn32(bytes_ + chunk_);
-      } else if (chunk_ < size_) {
-        // The last piece: the last 32 bytes, their mask shifted down.
-        found_ = stopsIn32(bytes_ + size_ - Step) >> (Step - (size_ - chunk_));
-      } else {
-        return bytes_ + size_;
-      }
+      if (chunk_ >= size_) return bytes_ + size_;
+      found_ = stopsInChunk();
     }
     const std::uint8_t* at = bytes_ + chunk_ + std::countr_zero(found_);
     found_ &= found_ - 1;
@@ -111,11 +105,7 @@ class ByteScan {
       // Beyond the 32 bytes in hand (the text is longer than 32 then): the
       // walk goes on from `at`.
       chunk_ = offset;
-      if (chunk_ + Step <= size_) {
-        found_ = stopsIn32(bytes_ + chunk_);
-      } else {
-        found_ = stopsIn32(bytes_ + size_ - Step) >> (Step - (size_ - chunk_));
-      }
+      found_ = stopsInChunk();
     } else {
       chunk_ = size_;
       found_ = 0;
@@ -128,6 +118,12 @@ class ByteScan {
 
   [[gnu::always_inline]] static std::uint32_t stopsIn32(const std::uint8_t* at) {
     return stopsIn16<Low, Set...>(at) | stopsIn16<Low, Set...>(at + 16) << 16;
+  }
+  // The stops of the 32 bytes from chunk_ on (inside a text of 32 or more);
+  // the last piece: the text's last 32 bytes, their mask shifted down.
+  [[gnu::always_inline]] std::uint32_t stopsInChunk() const {
+    if (chunk_ + Step <= size_) return stopsIn32(bytes_ + chunk_);
+    return stopsIn32(bytes_ + size_ - Step) >> (Step - (size_ - chunk_));
   }
   // A text shorter than 32 bytes, read without a byte behind its end: two
   // overlapping pieces of sixteen, or a copy among zeros.
